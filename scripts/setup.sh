@@ -1,0 +1,51 @@
+# Shared set-up for scripts/run and scripts/test: installs missing Debian packages and
+# configures a build. Sourced, not run.
+
+export DEBIAN_FRONTEND=noninteractive
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# What building and running the tool needs.
+run_packages=(cmake make g++ libglfw3-dev libgl-dev libgl1-mesa-dri)
+# What the tests add: a display server, input and pixel grabbing, image conversion, the test and
+# benchmark libraries, the scripting the window tests are written in, and the fuzzer's compiler.
+test_packages=(xvfb xdotool x11-apps x11-utils imagemagick libgtest-dev libbenchmark-dev
+  python3 procps clang libclang-rt-14-dev valgrind)
+
+missing_packages() {
+  local p
+  for p in "$@"; do
+    if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+      printf '%s\n' "$p"
+    fi
+  done
+}
+
+# Installs what is missing: as root directly, else through sudo, else prints the command.
+ensure_packages() {
+  local missing
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  # shellcheck disable=SC2086
+  set -- $missing
+  local cmd="apt-get update && apt-get install -y --no-install-recommends $*"
+  echo "kelpwise: installing $*" >&2
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -q && apt-get install -y -q --no-install-recommends "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo env DEBIAN_FRONTEND=noninteractive sh -c "$cmd"
+  else
+    echo "kelpwise: these Debian packages are missing; as root, run:" >&2
+    echo "  $cmd" >&2
+    return 1
+  fi
+}
+
+job_count() { nproc 2>/dev/null || echo 2; }
+
+# configure_and_build DIR [cmake options...]
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S "$top" -B "$top/$dir" "$@" >/dev/null || return 1
+  cmake --build "$top/$dir" -j "$(job_count)"
+}

@@ -1,0 +1,51 @@
+// KelpwiseApp: the polyline editor and the construction of its strip, drawn every frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "geometry/vec2.h"
+#include "platform/app_basic.h"
+
+namespace kelpwise {
+
+struct PixelPoint {
+  std::int32_t x;
+  std::int32_t y;
+};
+
+struct PixelSize {
+  std::int32_t width;
+  std::int32_t height;
+};
+
+class KelpwiseApp : public AppBasic {
+ public:
+  ~KelpwiseApp() override = default;
+  void startUp() override;
+  void drawFrame() override;
+  void onMousePress(MouseEvent event) override;
+  void onMouseRelease(MouseEvent event) override;
+  void onMouseDrag(MouseEvent event) override;
+  void onKeyPress(KeyEvent event) override;
+  void onResize(ResizeEvent event) override;
+  void configureWindow(Settings& settings) override;
+
+  // The editor state. Members without an initialiser get their values in startUp.
+  float pointRadius;
+  float halfWidth;
+  std::vector<Vec2> controlPoints;
+  bool dragging;
+  PixelPoint dragAnchorMouse{0, 0};
+  Vec2 dragAnchorPoint{0.0f, 0.0f};
+  std::size_t draggedPoint;
+  bool showOutline;
+  bool showConstruction;
+  PixelSize lastWindowSize{0, 0};
+
+ private:
+  void moveDraggedPoint(MouseEvent event);
+};
+
+}  // namespace kelpwise

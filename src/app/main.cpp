@@ -1,0 +1,10 @@
+// Kelpwise: shows, live, how a thick line of quads is built from a polyline with mitred joins.
+#include <memory>
+
+#include "app/kelpwise_app.h"
+#include "platform/launch.h"
+
+int main() {
+  return kelpwise::launch(std::make_unique<kelpwise::KelpwiseApp>(),
+                          kelpwise::RendererGl(kelpwise::aaMsaa32), "Kelpwise");
+}

@@ -1,0 +1,101 @@
+// AppDriver: the window's raw events as the application's callbacks.
+#include "platform/app_driver.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kelpwise {
+
+namespace {
+// Pointer positions arrive as doubles; keep the conversion defined for any value.
+std::int32_t toPixel(double v) {
+  constexpr double lo = std::numeric_limits<std::int32_t>::min();
+  constexpr double hi = std::numeric_limits<std::int32_t>::max();
+  const double f = std::floor(v);
+  if (!(f >= lo)) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return f > hi ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(f);
+}
+}  // namespace
+
+AppDriver::AppDriver(AppBasic& app, Graphics& graphics) : app(app) {
+  app.graphics = &graphics;
+}
+
+Settings AppDriver::configure(AppBasic& app, const char* appName) {
+  Settings settings;
+  settings.title = appName;
+  app.configureWindow(settings);
+  return settings;
+}
+
+void AppDriver::start(int width, int height) {
+  app.width = width;
+  app.height = height;
+  app.startUp();
+  app.onResize(ResizeEvent{width, height});
+}
+
+void AppDriver::frame() {
+  app.update();
+  app.drawFrame();
+}
+
+void AppDriver::end() {
+  app.shutdown();
+}
+
+void AppDriver::cursorMoved(double x, double y) {
+  cursorX = toPixel(x);
+  cursorY = toPixel(y);
+  if (held) {
+    app.onMouseDrag(mouseAt(noButton));
+  } else {
+    app.onMouseMove(mouseAt(noButton));
+  }
+}
+
+void AppDriver::buttonPressed(int button) {
+  if (button == noButton) {
+    return;
+  }
+  held = true;
+  app.onMousePress(mouseAt(button));
+}
+
+void AppDriver::buttonReleased(int button) {
+  // A release the window synthesises after focus loss finds the flag already clear.
+  if (button == noButton || !held) {
+    return;
+  }
+  held = false;
+  app.onMouseRelease(mouseAt(button));
+}
+
+void AppDriver::focusLost() {
+  if (!held) {
+    return;
+  }
+  held = false;
+  app.onMouseRelease(MouseEvent{0, 0, noButton});
+}
+
+void AppDriver::keyPressed(int code) {
+  app.onKeyPress(KeyEvent{code});
+}
+
+void AppDriver::keyReleased(int code) {
+  app.onKeyRelease(KeyEvent{code});
+}
+
+void AppDriver::resized(int width, int height) {
+  if (width == app.width && height == app.height) {
+    return;
+  }
+  app.width = width;
+  app.height = height;
+  app.onResize(ResizeEvent{width, height});
+}
+
+}  // namespace kelpwise

@@ -1,0 +1,45 @@
+// AppDriver: turns the window's raw events into the application's callbacks, in the kit's order.
+// The GLFW window feeds it; tests feed it directly, with a RecordingGraphics and no window.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/app_basic.h"
+
+namespace kelpwise {
+
+class AppDriver {
+ public:
+  AppDriver(AppBasic& app, Graphics& graphics);
+
+  // configureWindow on the kit's defaults, titled appName until the application says otherwise.
+  // Runs before the window, and so before any driver, exists.
+  static Settings configure(AppBasic& app, const char* appName);
+  // startUp with the configured size, then the first onResize with that size.
+  void start(int width, int height);
+  void frame();
+  void end();  // the empty shutdown callback
+
+  void cursorMoved(double x, double y);
+  void buttonPressed(int button);   // 1, 2 or 4; 0 is ignored
+  void buttonReleased(int button);  // 1, 2 or 4; 0 is ignored
+  void focusLost();
+  void keyPressed(int code);  // also every auto-repeat
+  void keyReleased(int code);
+  // Delivers onResize only when the size really changed: the window reports one change twice.
+  void resized(int width, int height);
+
+  bool quitRequested() const { return app.quitRequested; }
+  bool buttonHeld() const { return held; }
+
+ private:
+  MouseEvent mouseAt(int button) const { return MouseEvent{cursorX, cursorY, button}; }
+
+  AppBasic& app;
+  bool held = false;
+  // The last reported pointer position: presses and releases carry no position of their own.
+  std::int32_t cursorX = 0;
+  std::int32_t cursorY = 0;
+};
+
+}  // namespace kelpwise

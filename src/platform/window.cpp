@@ -1,0 +1,217 @@
+// The GLFW window: creation with the multisampling cascade, the paced frame loop, and the
+// callbacks that hand events to the AppDriver.
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/app_driver.h"
+#include "platform/gl_graphics.h"
+#include "platform/input_mapping.h"
+#include "platform/launch.h"
+#include "platform/multisample.h"
+
+namespace kelpwise {
+
+namespace {
+
+std::string lastGlfwError;
+
+void recordGlfwError(int, const char* description) {
+  lastGlfwError = description;
+}
+
+// One line naming the cause: GLFW's own description says which display or driver failed.
+void fail(const char* what) {
+  std::fprintf(stderr, "kelpwise: %s: %s\n", what,
+               lastGlfwError.empty() ? "no reason given" : lastGlfwError.c_str());
+}
+
+AppDriver& driverOf(GLFWwindow* window) {
+  return *static_cast<AppDriver*>(glfwGetWindowUserPointer(window));
+}
+
+// Pixel (x, y) of the client area at vertex (x, y), origin top-left, y down.
+void setViewportAndProjection(GLFWwindow* window) {
+  int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
+  glfwGetWindowSize(window, &width, &height);
+  glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+  glViewport(0, 0, fbWidth, fbHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  if (width > 0 && height > 0) {
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+  }
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void onCursorPos(GLFWwindow* window, double x, double y) {
+  driverOf(window).cursorMoved(x, y);
+}
+
+void onMouseButton(GLFWwindow* window, int button, int action, int) {
+  if (action == GLFW_PRESS) {
+    driverOf(window).buttonPressed(buttonFromGlfw(button));
+  } else {
+    driverOf(window).buttonReleased(buttonFromGlfw(button));
+  }
+}
+
+void onKey(GLFWwindow* window, int key, int, int action, int) {
+  if (action == GLFW_RELEASE) {
+    driverOf(window).keyReleased(keyCodeFromGlfw(key));
+  } else {
+    driverOf(window).keyPressed(keyCodeFromGlfw(key));  // GLFW_REPEAT is a press too
+  }
+}
+
+void onFocus(GLFWwindow* window, int focused) {
+  if (!focused) {
+    driverOf(window).focusLost();
+  }
+}
+
+// The window size drives onResize; the framebuffer size only the viewport (they differ on
+// HiDPI screens). Both fire for one change, so the driver drops the repeat.
+void onWindowSize(GLFWwindow* window, int width, int height) {
+  setViewportAndProjection(window);
+  driverOf(window).resized(width, height);
+}
+
+void onFramebufferSize(GLFWwindow* window, int, int) {
+  setViewportAndProjection(window);
+}
+
+// X11 reports no size on iconify; the application sees 0 x 0 until the window is restored.
+void onIconify(GLFWwindow* window, int iconified) {
+  if (iconified) {
+    driverOf(window).resized(0, 0);
+    return;
+  }
+  int width = 0, height = 0;
+  glfwGetWindowSize(window, &width, &height);
+  setViewportAndProjection(window);
+  driverOf(window).resized(width, height);
+}
+
+GLFWwindow* createWindow(const Settings& settings, int antiAliasing) {
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once placed and started
+  glfwWindowHint(GLFW_RESIZABLE, settings.resizable ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+  glfwWindowHint(GLFW_RED_BITS, 8);
+  glfwWindowHint(GLFW_GREEN_BITS, 8);
+  glfwWindowHint(GLFW_BLUE_BITS, 8);
+  glfwWindowHint(GLFW_ALPHA_BITS, 8);
+  glfwWindowHint(GLFW_DEPTH_BITS, 16);
+  // No version or profile hint: the drawing needs a compatibility context.
+  GLFWwindow* window = nullptr;
+  // GLFW_SAMPLES is a soft constraint; step down only when creation itself fails.
+  createWithCascade(antiAliasing, [&](int samples) {
+    glfwWindowHint(GLFW_SAMPLES, samples);
+    window = glfwCreateWindow(settings.windowWidth, settings.windowHeight, settings.title.c_str(),
+                              nullptr, nullptr);
+    return window != nullptr;
+  });
+  return window;
+}
+
+void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  if (mode == nullptr) {
+    return;
+  }
+  int monitorX = 0, monitorY = 0;
+  glfwGetMonitorPos(monitor, &monitorX, &monitorY);
+  glfwSetWindowPos(window, monitorX + (mode->width - settings.windowWidth) / 2,
+                   monitorY + (mode->height - settings.windowHeight) / 2);
+}
+
+void installCallbacks(GLFWwindow* window) {
+  glfwSetCursorPosCallback(window, onCursorPos);
+  glfwSetMouseButtonCallback(window, onMouseButton);
+  glfwSetKeyCallback(window, onKey);
+  glfwSetWindowFocusCallback(window, onFocus);
+  glfwSetWindowSizeCallback(window, onWindowSize);
+  glfwSetFramebufferSizeCallback(window, onFramebufferSize);
+  glfwSetWindowIconifyCallback(window, onIconify);
+}
+
+// Dispatches events until the next frame is due, sleeping in between rather than spinning.
+void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, double period) {
+  glfwPollEvents();
+  for (;;) {
+    if (driver.quitRequested() || glfwWindowShouldClose(window)) {
+      return;
+    }
+    const double remaining = due - glfwGetTime();
+    if (remaining <= 0.0) {
+      break;
+    }
+    glfwWaitEventsTimeout(remaining);
+  }
+  due += period;
+  const double now = glfwGetTime();
+  if (due < now) {
+    due = now;  // fell behind: do not try to catch up with a burst of frames
+  }
+}
+
+void runFrames(GLFWwindow* window, AppDriver& driver, double frameRate) {
+  const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
+  double due = glfwGetTime() + period;
+  while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
+    glfwMakeContextCurrent(window);
+    driver.frame();
+    glfwSwapBuffers(window);
+    waitForFrame(window, driver, due, period);
+  }
+}
+
+}  // namespace
+
+int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appName) {
+  glfwSetErrorCallback(recordGlfwError);
+  if (!glfwInit()) {
+    fail("cannot open a window");
+    return 1;
+  }
+  const Settings settings = AppDriver::configure(*app, appName);
+
+  GLFWwindow* window = createWindow(settings, renderer.antiAliasing);
+  if (window == nullptr) {
+    fail("cannot create a window with an OpenGL context");
+    glfwTerminate();
+    return 1;
+  }
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLES, &samples);  // what the driver granted, not what was asked
+  if (samples > 0) {
+    glEnable(GL_MULTISAMPLE);
+  }
+
+  {
+    GlGraphics graphics;
+    AppDriver driver(*app, graphics);
+    glfwSetWindowUserPointer(window, &driver);
+    installCallbacks(window);
+    centreOnPrimaryMonitor(window, settings);
+    setViewportAndProjection(window);
+    driver.start(settings.windowWidth, settings.windowHeight);
+    glfwShowWindow(window);
+    glfwFocusWindow(window);
+
+    runFrames(window, driver, settings.frameRate);
+    driver.end();
+  }
+  glfwDestroyWindow(window);
+  app.reset();
+  glfwTerminate();
+  return 0;
+}
+
+}  // namespace kelpwise

@@ -1,0 +1,209 @@
+// The platform's pieces that need no window: input codes, discs, the multisampling cascade,
+// and the order in which raw window events reach the application.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/app_driver.h"
+#include "platform/disc.h"
+#include "platform/input_mapping.h"
+#include "platform/multisample.h"
+#include "platform/recording_graphics.h"
+
+namespace kelpwise {
+namespace {
+
+// GLFW's tokens as it reports them (physical keys named after the US layout).
+TEST(InputMapping, KeyTokens) {
+  struct Case {
+    int glfwKey;
+    int code;
+  };
+  const Case cases[] = {{256, keys::escape},
+                        {32, keys::space},
+                        {91, keys::leftBracket},
+                        {93, keys::rightBracket},
+                        {67, keys::c},
+                        {79, keys::o},
+                        {261, keys::del},
+                        {259, keys::backspace},
+                        {65, 'a'},
+                        {90, 'z'},
+                        {48, '0'},
+                        {47, '/'},
+                        {96, '`'},
+                        {262, keys::unknown},
+                        {-1, keys::unknown}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(keyCodeFromGlfw(c.glfwKey), c.code) << "GLFW key " << c.glfwKey;
+  }
+  EXPECT_NE(keyCodeFromGlfw(259), keys::del);  // Backspace must not delete
+}
+
+TEST(InputMapping, Buttons) {
+  EXPECT_EQ(buttonFromGlfw(0), leftButton);
+  EXPECT_EQ(buttonFromGlfw(1), rightButton);
+  EXPECT_EQ(buttonFromGlfw(2), middleButton);
+  EXPECT_EQ(buttonFromGlfw(3), noButton);
+  EXPECT_EQ(buttonFromGlfw(7), noButton);
+}
+
+TEST(Disc, AutomaticSegmentCount) {
+  struct Case {
+    float radius;
+    int segments;
+    int expected;
+  };
+  const Case cases[] = {{5.0f, 0, 31}, {2.5f, 0, 15},   {5.0f, -3, 31}, {5.0f, 8, 8},
+                        {0.1f, 0, 2},  {0.0f, 0, 2},    {-4.0f, 0, 2},  {NAN, 0, 2},
+                        {1.0f, 0, 6},  {1e9f, 0, 65536}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(discSegmentCount(c.radius, c.segments), c.expected)
+        << "radius " << c.radius << " segments " << c.segments;
+  }
+}
+
+TEST(Disc, FanStartsAtTheCentreAndClosesTheRim) {
+  const Vec2 centre{100, 50};
+  const int segments = discSegmentCount(5.0f, 0);
+  std::vector<Vec2> fan(static_cast<std::size_t>(segments) + 2);
+  discFan(centre, 5.0f, segments, fan.data());
+  EXPECT_EQ(fan[0].x, 100.0f);
+  EXPECT_EQ(fan[0].y, 50.0f);
+  EXPECT_EQ(fan[1].x, 105.0f);
+  EXPECT_EQ(fan[1].y, 50.0f);
+  for (std::size_t i = 1; i < fan.size(); ++i) {
+    EXPECT_NEAR(std::hypot(fan[i].x - centre.x, fan[i].y - centre.y), 5.0, 1e-4) << i;
+  }
+  EXPECT_NEAR(fan.back().x, 105.0f, 1e-4);
+  EXPECT_NEAR(fan.back().y, 50.0f, 1e-4);
+  // The quarter of the rim is reached at about segments / 4, at y + radius (y grows downwards).
+  EXPECT_GT(fan[1 + segments / 4].y, 54.5f);
+}
+
+TEST(Multisample, CascadeStepsDownOnlyWhenCreationFails) {
+  struct Case {
+    int level;
+    int firstWorking;  // the largest sample count the fake display accepts
+    int expected;
+    std::vector<int> tried;
+  };
+  const Case cases[] = {
+      {6, 32, 32, {32}},
+      {6, 4, 4, {32, 16, 8, 6, 4}},
+      {6, 0, 0, {32, 16, 8, 6, 4, 2, 0}},
+      {6, -1, -1, {32, 16, 8, 6, 4, 2, 0}},
+      {2, 32, 4, {4}},
+      {0, 32, 0, {0}},
+      {9, 32, 32, {32}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> tried;
+    const int got = createWithCascade(c.level, [&](int samples) {
+      tried.push_back(samples);
+      return samples <= c.firstWorking;
+    });
+    EXPECT_EQ(got, c.expected) << "level " << c.level;
+    EXPECT_EQ(tried, c.tried) << "level " << c.level;
+  }
+}
+
+// An application that writes down every callback it receives.
+class Journal : public AppBasic {
+ public:
+  std::vector<std::string> entries;
+  void startUp() override { log("startUp " + size()); }
+  void drawFrame() override { log("drawFrame"); }
+  void onMousePress(MouseEvent e) override { log("press", e); }
+  void onMouseRelease(MouseEvent e) override { log("release", e); }
+  void onMouseDrag(MouseEvent e) override { log("drag", e); }
+  void onMouseMove(MouseEvent e) override { log("move", e); }
+  void onKeyPress(KeyEvent e) override { log("key " + std::to_string(e.code)); }
+  void onKeyRelease(KeyEvent e) override { log("keyup " + std::to_string(e.code)); }
+  void onResize(ResizeEvent e) override {
+    log("resize " + std::to_string(e.width) + "x" + std::to_string(e.height) + " " + size());
+  }
+  void configureWindow(Settings& s) override { log("configure " + s.title); }
+
+ private:
+  std::string size() const {
+    return std::to_string(windowWidth()) + "x" + std::to_string(windowHeight());
+  }
+  void log(const std::string& s) { entries.push_back(s); }
+  void log(const char* what, MouseEvent e) {
+    log(std::string(what) + " " + std::to_string(e.button) + " " + std::to_string(e.x) + "," +
+        std::to_string(e.y));
+  }
+};
+
+struct DriverFixture : ::testing::Test {
+  Journal app;
+  RecordingGraphics graphics;
+  AppDriver driver{app, graphics};
+  void SetUp() override {
+    const Settings s = AppDriver::configure(app, "Name");
+    driver.start(s.windowWidth, s.windowHeight);
+  }
+};
+
+TEST_F(DriverFixture, LifecycleOrderAndDefaults) {
+  driver.frame();
+  const std::vector<std::string> expected = {"configure Name", "startUp 640x480",
+                                             "resize 640x480 640x480", "drawFrame"};
+  EXPECT_EQ(app.entries, expected);
+}
+
+TEST_F(DriverFixture, PressesCarryTheLastCursorPositionAndMotionDragsOnlyWhileHeld) {
+  app.entries.clear();
+  driver.cursorMoved(10.7, 20.2);
+  driver.buttonPressed(rightButton);
+  driver.cursorMoved(-5.5, 900);  // outside the client area: passed on, not clamped
+  driver.buttonReleased(rightButton);
+  driver.cursorMoved(1, 2);
+  driver.buttonPressed(noButton);  // a fourth button: ignored
+  driver.buttonReleased(noButton);
+  const std::vector<std::string> expected = {"move 0 10,20", "press 2 10,20", "drag 0 -6,900",
+                                             "release 2 -6,900", "move 0 1,2"};
+  EXPECT_EQ(app.entries, expected);
+}
+
+TEST_F(DriverFixture, FocusLossReleasesOnceBeforeTheWindowsOwnRelease) {
+  driver.cursorMoved(30, 40);
+  driver.buttonPressed(leftButton);
+  app.entries.clear();
+  driver.focusLost();
+  driver.buttonReleased(leftButton);  // what the window synthesises right after the focus event
+  driver.cursorMoved(50, 60);
+  driver.focusLost();  // nothing held any more
+  const std::vector<std::string> expected = {"release 0 0,0", "move 0 50,60"};
+  EXPECT_EQ(app.entries, expected);
+}
+
+TEST_F(DriverFixture, OneResizePerChangeAndSizeUpdatedFirst) {
+  app.entries.clear();
+  driver.resized(640, 480);
+  driver.resized(700, 500);
+  driver.resized(700, 500);  // the framebuffer's report of the same change
+  driver.resized(0, 0);
+  driver.resized(700, 500);
+  const std::vector<std::string> expected = {"resize 700x500 700x500", "resize 0x0 0x0",
+                                             "resize 700x500 700x500"};
+  EXPECT_EQ(app.entries, expected);
+}
+
+TEST_F(DriverFixture, KeysPressRepeatAndRelease) {
+  app.entries.clear();
+  driver.keyPressed(keys::del);
+  driver.keyPressed(keys::del);
+  driver.keyReleased(keys::del);
+  const std::vector<std::string> expected = {"key 127", "key 127", "keyup 127"};
+  EXPECT_EQ(app.entries, expected);
+  EXPECT_FALSE(driver.quitRequested());
+  app.requestQuit();
+  EXPECT_TRUE(driver.quitRequested());
+}
+
+}  // namespace
+}  // namespace kelpwise

@@ -1,0 +1,78 @@
+"""The tool in a real window under Xvfb, the way a user meets it.
+
+Usage: window_test.py TOOL
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import SCREEN_H, SCREEN_W, Tool, Xvfb, wait_until  # noqa: E402
+
+TOOL = None
+WHITE = (255, 255, 255)
+RED = (255, 0, 0)
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.close)
+        self.tool = Tool(self.xvfb, TOOL)
+        self.addCleanup(self.tool.close)
+
+    def assertColourAt(self, pixels, points, colour):
+        for x, y in points:
+            self.assertEqual(pixels[y][x], colour, "pixel (%d, %d)" % (x, y))
+
+    def test_window_points_drag_and_escape(self):
+        t = self.tool
+        self.assertEqual((t.width, t.height), (512, 512))
+        self.assertEqual((t.left, t.top), ((SCREEN_W - 512) // 2, (SCREEN_H - 512) // 2))
+
+        t.click(100, 100)
+        t.click(300, 200)
+        t.settle()
+        pixels = t.grab()
+        # A disc of radius 5 at each click, white between and around them.
+        self.assertColourAt(pixels, [(100, 100), (102, 100), (100, 98), (300, 200), (298, 201)], RED)
+        self.assertColourAt(pixels, [(108, 100), (100, 108), (200, 150), (10, 10), (500, 500),
+                                     (300, 207)], WHITE)
+
+        # Drag the first point out of the window and back in; it ends where the button goes up.
+        t.move(100, 100)
+        t.down()
+        t.move(-60, -40)
+        t.move(700, 600)
+        t.move(400, 420)
+        t.up()
+        t.settle()
+        pixels = t.grab()
+        self.assertColourAt(pixels, [(400, 420), (300, 200)], RED)
+        self.assertColourAt(pixels, [(100, 100)], WHITE)
+
+        t.key("Escape")
+        self.assertEqual(t.wait_exit(), 0)
+
+    def test_close_button_exits_zero(self):
+        self.tool.click(256, 256)
+        self.tool.close_button()
+        self.assertEqual(self.tool.wait_exit(), 0)
+
+
+class NoDisplayTest(unittest.TestCase):
+    def test_without_display_fails_clearly(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        run = subprocess.run([TOOL], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(run.returncode, 1)
+        lines = run.stderr.strip().splitlines()
+        self.assertEqual(len(lines), 1, run.stderr)
+        self.assertIn("DISPLAY", lines[0])
+
+
+if __name__ == "__main__":
+    TOOL = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
