@@ -24,6 +24,7 @@ void KelpwiseApp::drawFrame() {
   for (const Vec2& point : controlPoints) {
     gl().fillDisc(point, pointRadius, 0);
   }
+  drawSegmentLayer();  // over the discs
 }
 
 // Every point keeps its offset from the centre of the client area.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/segment_quad.h"
 #include "geometry/vec2.h"
 #include "platform/app_basic.h"
 
@@ -44,8 +45,15 @@ class KelpwiseApp : public AppBasic {
   bool showConstruction;
   PixelSize lastWindowSize{0, 0};
 
+  // One segment and the construction of its quad; prev and next as for buildSegmentQuad.
+  void drawSegmentConstruction(const Vec2& p0, const Vec2& p1, const Vec2& prev, const Vec2& next);
+
  private:
   void moveDraggedPoint(MouseEvent event);
+  void drawSegmentLayer();
+  void drawConstructionLayer(const Vec2& p0, const Vec2& p1, const SegmentQuad& quad);
+  void drawOutlineLayer(const SegmentQuad& quad);
+  void setColour(const Color& c);
 };
 
 }  // namespace kelpwise

@@ -32,6 +32,7 @@ class WindowTest(unittest.TestCase):
         self.assertEqual((t.width, t.height), (512, 512))
         self.assertEqual((t.left, t.top), ((SCREEN_W - 512) // 2, (SCREEN_H - 512) // 2))
 
+        t.key("c", "o")  # only the control points, no segment drawn over them
         t.click(100, 100)
         t.click(300, 200)
         t.settle()
@@ -55,6 +56,56 @@ class WindowTest(unittest.TestCase):
 
         t.key("Escape")
         self.assertEqual(t.wait_exit(), 0)
+
+    def test_segment_construction_pixels_and_layer_keys(self):
+        t = self.tool
+        t.click(100, 100)
+        t.click(300, 100)
+        t.settle()
+        both = t.grab()
+
+        def dark(p):
+            return max(p) < 64
+
+        # The outline's long edges: dark along y = 50 and y = 150 between the corner discs.
+        for y in (50, 150):
+            self.assertTrue(all(dark(both[y][x]) for x in range(106, 295)), "edge at y=%d" % y)
+        # Inside the quad, away from every line: white.
+        self.assertColourAt(both, [(250, 70), (160, 130), (280, 80)], WHITE)
+        # The stippled cross-section at x = 100: four dark, four white, repeated.
+        column = [dark(both[y][100]) for y in range(56, 96)]
+        runs = []
+        for d in column:
+            if runs and runs[-1][0] == d:
+                runs[-1][1] += 1
+            else:
+                runs.append([d, 1])
+        self.assertTrue(all(n == 4 for _, n in runs[1:-1]) and len(runs) >= 8, runs)
+
+        t.key("o")  # outline off: the naive edge at y = 50 is grey and stippled
+        t.settle()
+        construction = t.grab()
+        row = [construction[50][x] for x in range(110, 290)]
+        self.assertFalse(any(dark(p) for p in row))
+        self.assertIn(WHITE, row)
+        self.assertTrue(dark(construction[100][200]))  # the centre line stays
+
+        t.key("c")  # both layers off: only the discs
+        t.settle()
+        bare = t.grab()
+        self.assertColourAt(bare, [(200, 50), (200, 100), (200, 150), (100, 70)], WHITE)
+        self.assertColourAt(bare, [(100, 100), (300, 100)], RED)
+
+        t.key("c", "o")
+        t.settle()
+        self.assertEqual(t.grab(), both)
+
+        t.key(*["bracketleft"] * 10)
+        t.settle()
+        narrow = t.grab()
+        for y in (60, 140):
+            self.assertTrue(all(dark(narrow[y][x]) for x in range(106, 295)), "edge at y=%d" % y)
+        self.assertColourAt(narrow, [(200, 50), (200, 150)], WHITE)
 
     def test_close_button_exits_zero(self):
         self.tool.click(256, 256)
