@@ -217,25 +217,32 @@ bool turnsBack(Vec2 a, Vec2 b, Vec2 c) {
 }
 
 // The literal construction, except that a joint which turns back on itself, or whose literal
-// end is not finite in either of the two segments sharing it, is built without its neighbour.
+// end is not finite or has a miter length of zero or below in either of the two segments
+// sharing it, is built without its neighbour.
 std::optional<SegmentQuad> referenceQuad(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next, float halfWidth) {
   const std::optional<SegmentQuad> literal = literalQuad(p0, p1, prev, next, halfWidth);
   if (!literal) {
     return literal;
   }
-  if (literal->hasStartJoint && (turnsBack(prev, p0, p1) || !startIsFinite(*literal) ||
-                                 !endIsFinite(*literalQuad(prev, p0, prev, p1, halfWidth)))) {
-    prev = p0;
+  if (literal->hasStartJoint) {
+    const SegmentQuad before = *literalQuad(prev, p0, prev, p1, halfWidth);
+    if (turnsBack(prev, p0, p1) || !startIsFinite(*literal) || !endIsFinite(before) ||
+        !(literal->startMiterLength > 0) || !(before.endMiterLength > 0)) {
+      prev = p0;
+    }
   }
-  if (literal->hasEndJoint && (turnsBack(p0, p1, next) || !endIsFinite(*literal) ||
-                               !startIsFinite(*literalQuad(p1, next, p0, next, halfWidth)))) {
-    next = p1;
+  if (literal->hasEndJoint) {
+    const SegmentQuad after = *literalQuad(p1, next, p0, next, halfWidth);
+    if (turnsBack(p0, p1, next) || !endIsFinite(*literal) || !startIsFinite(after) ||
+        !(literal->endMiterLength > 0) || !(after.startMiterLength > 0)) {
+      next = p1;
+    }
   }
   return literalQuad(p0, p1, prev, next, halfWidth);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Inputs. mt19937 is fully specified, so the same seed gives the same inputs everywhere.
+// Inputs. The standard pins mt19937 down bit for bit, so a seed gives the same inputs everywhere.
 
 class Inputs {
  public:
@@ -730,6 +737,17 @@ const std::vector<ReversalCase> kReversalCases = {
     {"off a reversal by 1e-30", {-10, 0}, {0, 0}, {-1, 1e-30f}, true},
     // Against an axis-aligned segment the x components cancel exactly: a zero dot product.
     {"off a horizontal reversal by 0.01 degrees", {100, 100}, {300, 100}, {100, 100.034907f}, true},
+    // Rounding leaves a miter on the wrong side of the centre line: negative miter lengths.
+    {"off a slanted reversal by 2e-6 radians",
+     {100, 100},
+     {300, 250},
+     {100.000298f, 99.9996033f},
+     true},
+    {"off a slanted reversal by 7e-6 radians",
+     {100, 100},
+     {300, 250},
+     {100.001053f, 99.9985962f},
+     true},
     {"off a slanted reversal by 0.1 degrees",
      {100, 100},
      {300, 250},

@@ -1,7 +1,10 @@
+// One segment's quad with mitred joins, bit-exact in 32-bit floats whatever the compiler flags.
 #include "geometry/segment_quad.h"
 
 #include <cfloat>
 #include <cmath>
+
+#include "geometry/stored.h"
 
 namespace kelpwise {
 namespace {
@@ -10,20 +13,6 @@ namespace {
 // is done in float, which gives the same bits as doing it in double and rounding once. The
 // squared lengths and the dot products are done in double: a product of two floats is exact
 // there, so a fused multiply-add the compiler may form gives the same sum as separate operations.
-
-// Blocks FMA contraction across steps: compilers (GCC by default, even for
-// float(double(a) * b)) fuse a rounded product into the next step's addition.
-inline float settle(float v) {
-#if defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
-  __asm__("" : "+x"(v));
-#elif defined(__GNUC__) && defined(__aarch64__)
-  __asm__("" : "+w"(v));
-#else
-  volatile float stored = v;
-  v = stored;
-#endif
-  return v;
-}
 
 inline Vec2 quarterTurn(Vec2 v) {
   return {-v.y, v.x};
@@ -58,7 +47,7 @@ struct Unit {
 inline Unit normalise(Vec2 v) {
   const float squared = squaredLength(v);
   const float reciprocal = 1.0f / std::sqrt(squared);
-  return {{settle(v.x * reciprocal), settle(v.y * reciprocal)}, squared};
+  return {{stored(v.x * reciprocal), stored(v.y * reciprocal)}, squared};
 }
 
 // An edge between two distinct points is never the zero vector, but its squared length
@@ -77,7 +66,6 @@ inline Unit normaliseEdge(Vec2 edge) {
 struct End {
   Vec2 tangent;
   Vec2 miter;
-  float miterDotNormal;
   float miterLength;
   Vec2 left;
   Vec2 right;
@@ -87,9 +75,8 @@ inline End endFrom(Vec2 point, Vec2 tangent, Vec2 normal, float halfWidth) {
   End end;
   end.tangent = tangent;
   end.miter = quarterTurn(tangent);
-  end.miterDotNormal = dot(end.miter, normal);
-  end.miterLength = halfWidth / end.miterDotNormal;
-  const Vec2 offset{settle(end.miter.x * end.miterLength), settle(end.miter.y * end.miterLength)};
+  end.miterLength = halfWidth / dot(end.miter, normal);
+  const Vec2 offset{stored(end.miter.x * end.miterLength), stored(end.miter.y * end.miterLength)};
   end.left = {point.x - offset.x, point.y - offset.y};
   end.right = {point.x + offset.x, point.y + offset.y};
   return end;
@@ -109,52 +96,77 @@ inline bool pointBackwards(Vec2 incoming, Vec2 outgoing) {
   return cross == 0.0 && along < 0.0;
 }
 
-// The mitred end at the joint `point` between the edges `incoming` and `outgoing`, seen from the
-// segment whose normal is `ownNormal`. Returns false when the joint is a reversal.
-//
-// Reversal rule: the joint is a reversal when its two stored edges point exactly opposite ways,
-// or when the mitre construction gives a non-finite tangent, miter length or corner for either of
-// the two segments that share the joint. Exact opposites leave only rounding noise in the tangent
-// sum, so its miter would point anywhere; a non-finite end would put NaN or infinite corners into
-// the strip. The test looks at both segments' ends because their dot products differ in the last
-// bits (each uses its own normal): one may be zero while the other is not, and both segments must
-// come to the same decision so that they keep meeting at the same miter or both end square.
-// Every other joint keeps the mitre exactly as constructed.
-inline bool mitredEnd(Vec2 point, Vec2 incoming, const Unit& incomingUnit, Vec2 outgoing,
-                      const Unit& outgoingUnit, Vec2 ownNormal, bool ownIsIncoming, float halfWidth,
-                      End& end) {
-  // Incoming plus outgoing in both segments; the sum's bits do not depend on the order anyway.
-  const Vec2 sum{incomingUnit.vector.x + outgoingUnit.vector.x,
-                 incomingUnit.vector.y + outgoingUnit.vector.y};
-  const Unit tangent = normalise(sum);
-  end = endFrom(point, tangent.vector, ownNormal, halfWidth);
-
-  // Fast acceptance. With both unit edges accurate (normal-range squared lengths), |sum| >= 1/16
-  // and the own dot product >= 1/256, the other segment's dot product differs from it by less
-  // than 2^-14, so its miter length is less than twice ours and every value of both ends is finite.
-  const bool clearlyMitred = incomingUnit.squaredLength >= FLT_MIN &&
-                             outgoingUnit.squaredLength >= FLT_MIN &&
-                             tangent.squaredLength >= 0x1p-8f && end.miterDotNormal >= 0x1p-8f &&
-                             std::fabs(end.miterLength) <= 0x1p24f;
-  if (clearlyMitred) {
-    return true;
-  }
-  const Unit& otherDirection = ownIsIncoming ? outgoingUnit : incomingUnit;
-  const Vec2 otherNormal = normalise(quarterTurn(otherDirection.vector)).vector;
-  const End other = endFrom(point, tangent.vector, otherNormal, halfWidth);
-  return !pointBackwards(incoming, outgoing) && isFinite(end) && isFinite(other);
+// The unit vector of an accurate normalisation: squared length a normal float.
+inline bool isAccurate(const Unit& unit) {
+  return unit.squaredLength >= FLT_MIN && unit.squaredLength <= FLT_MAX;
 }
 
-}  // namespace
+// Reversal rule: a joint is built as an end without a joint when its two stored edges point
+// exactly opposite ways, or when the mitre gives, for either of the two segments that share the
+// joint, a miter that does not point to the normal's side (a dot product of zero or below) or a
+// non-finite tangent, miter length or corner. Exact opposites leave only rounding noise in the
+// tangent sum, so that miter would point anywhere; at any real turn the miter's dot product with
+// the normal is the cosine of half the turn, so one of zero or below is rounding noise of a near
+// reversal and would swap the corners or make them infinite. Both segments are tested because
+// their dot products differ in the last bits (each uses its own normal): one can be zero while
+// the other is not, and both segments must decide alike to keep meeting at one miter or both
+// ending square. Every other joint keeps its mitre exactly as constructed.
+inline bool keepsMitre(Vec2 point, Vec2 incoming, const Unit& incomingUnit, Vec2 outgoing,
+                       const Unit& outgoingUnit, Vec2 tangent, float halfWidth) {
+  const Vec2 miter = quarterTurn(tangent);
+  const Vec2 incomingNormal = normalise(quarterTurn(incomingUnit.vector)).vector;
+  const Vec2 outgoingNormal = normalise(quarterTurn(outgoingUnit.vector)).vector;
+  return !pointBackwards(incoming, outgoing) && dot(miter, incomingNormal) > 0.0f &&
+         dot(miter, outgoingNormal) > 0.0f &&
+         isFinite(endFrom(point, tangent, incomingNormal, halfWidth)) &&
+         isFinite(endFrom(point, tangent, outgoingNormal, halfWidth));
+}
 
-std::optional<SegmentQuad> buildSegmentQuad(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next,
-                                            float halfWidth) {
-  if (sameCoordinates(p0, p1)) {
-    return std::nullopt;
+// The end at the joint `point` between `incoming` and `outgoing`, one of them the segment's own
+// edge. Unless `checked`, a joint that may be a reversal only clears `certain`.
+//
+// Certain: with both unit edges accurate and |sum| >= 2^-8 (a turn short of a reversal by more
+// than about 0.2 degrees), rounding moves each segment's dot product by less than 2^-12 from
+// |sum| / 2, so both are above 2^-10; with |halfWidth| <= 2^16 both ends are then finite, and
+// exactly opposite edges would have left |sum| below 2^-20.
+template <bool checked>
+inline End jointEnd(Vec2 point, Vec2 incoming, const Unit& incomingUnit, Vec2 outgoing,
+                    const Unit& outgoingUnit, Vec2 direction, Vec2 normal, float halfWidth,
+                    bool& hasJoint, bool& certain) {
+  const Unit tangent = normalise({incomingUnit.vector.x + outgoingUnit.vector.x,
+                                  incomingUnit.vector.y + outgoingUnit.vector.y});
+  const End end = endFrom(point, tangent.vector, normal, halfWidth);
+  // Unless `checked`, the caller has made sure of the unit edges and the half width.
+  const bool clear = tangent.squaredLength >= 0x1p-16f &&
+                     (!checked || (isAccurate(incomingUnit) && isAccurate(outgoingUnit) &&
+                                   std::fabs(halfWidth) <= 0x1p16f));
+  if (clear) {
+    return end;
   }
-  SegmentQuad quad;
+  if (!checked) {
+    certain = false;
+    return end;
+  }
+  if (keepsMitre(point, incoming, incomingUnit, outgoing, outgoingUnit, tangent.vector,
+                 halfWidth)) {
+    return end;
+  }
+  hasJoint = false;
+  return endFrom(point, direction, normal, halfWidth);
+}
+
+// Builds the quad of a segment that is not degenerate. Unless `checked`, gives up (empty) on
+// rare inputs: a joint that may be a reversal, an edge whose squared length is not a normal float
+// (too short or too long for an accurate unit vector), a half width beyond 2^16 (whose miter
+// lengths could overflow even at ordinary joints).
+template <bool checked>
+inline bool build(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next, float halfWidth, SegmentQuad& quad) {
+  bool certain = true;
   const Vec2 along = difference(p1, p0);
-  const Unit direction = normaliseEdge(along);
+  const Unit direction = checked ? normaliseEdge(along) : normalise(along);
+  if (!checked && !(isAccurate(direction) && std::fabs(halfWidth) <= 0x1p16f)) {
+    return false;
+  }
   quad.direction = direction.vector;
   quad.normal = normalise(quarterTurn(quad.direction)).vector;
 
@@ -162,22 +174,30 @@ std::optional<SegmentQuad> buildSegmentQuad(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 ne
   quad.hasStartJoint = !sameCoordinates(prev, p0);
   if (quad.hasStartJoint) {
     const Vec2 incoming = difference(p0, prev);
-    quad.hasStartJoint = mitredEnd(p0, incoming, normaliseEdge(incoming), along, direction,
-                                   quad.normal, false, halfWidth, start);
-  }
-  if (!quad.hasStartJoint) {
+    const Unit incomingUnit = checked ? normaliseEdge(incoming) : normalise(incoming);
+    if (!checked && !isAccurate(incomingUnit)) {
+      return false;
+    }
+    start = jointEnd<checked>(p0, incoming, incomingUnit, along, direction, quad.direction,
+                              quad.normal, halfWidth, quad.hasStartJoint, certain);
+  } else {
     start = endFrom(p0, quad.direction, quad.normal, halfWidth);
   }
-
   End end;
   quad.hasEndJoint = !sameCoordinates(next, p1);
   if (quad.hasEndJoint) {
     const Vec2 outgoing = difference(next, p1);
-    quad.hasEndJoint = mitredEnd(p1, along, direction, outgoing, normaliseEdge(outgoing),
-                                 quad.normal, true, halfWidth, end);
-  }
-  if (!quad.hasEndJoint) {
+    const Unit outgoingUnit = checked ? normaliseEdge(outgoing) : normalise(outgoing);
+    if (!checked && !isAccurate(outgoingUnit)) {
+      return false;
+    }
+    end = jointEnd<checked>(p1, along, direction, outgoing, outgoingUnit, quad.direction,
+                            quad.normal, halfWidth, quad.hasEndJoint, certain);
+  } else {
     end = endFrom(p1, quad.direction, quad.normal, halfWidth);
+  }
+  if (!certain) {
+    return false;
   }
 
   quad.startTangent = start.tangent;
@@ -190,7 +210,29 @@ std::optional<SegmentQuad> buildSegmentQuad(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 ne
   quad.startRight = start.right;
   quad.endLeft = end.left;
   quad.endRight = end.right;
+  return true;
+}
+
+// Rare inputs are built out of line so the common path carries none of their work.
+[[gnu::noinline]] SegmentQuad buildChecked(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next,
+                                           float halfWidth) {
+  SegmentQuad quad;
+  build<true>(p0, p1, prev, next, halfWidth, quad);
   return quad;
+}
+
+}  // namespace
+
+std::optional<SegmentQuad> buildSegmentQuad(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next,
+                                            float halfWidth) {
+  if (sameCoordinates(p0, p1)) {
+    return std::nullopt;
+  }
+  SegmentQuad quad;
+  if (build<false>(p0, p1, prev, next, halfWidth, quad)) {
+    return quad;
+  }
+  return buildChecked(p0, p1, prev, next, halfWidth);
 }
 
 }  // namespace kelpwise
