@@ -237,19 +237,52 @@ TEST(SegmentLayerAcuteTurn, MiterRunsFarOutsideTheWindowUnclamped) {
   EXPECT_TRUE(contains(calls, corner(904.138367f, 50)));
 }
 
-TEST(SegmentLayerCoincidentPoints, NeighboursOfAPointOnItsNeighbourEndSquare) {
-  EditorHarness h;
-  h.app.controlPoints = {{100, 100}, {300, 100}, {300, 100}, {300, 300}};
-  const Calls calls = h.frame();
-  int patterns = 0;
-  for (const Call& c : calls) {
-    patterns += std::holds_alternative<LineStipple>(c);
+// Joints drawn as square ends: a point placed on its neighbour, and turns straight back.
+// No tangent or miter line is drawn at such a joint, and both quads end square there.
+TEST(SegmentLayerSquareJoints, NoTangentOrMiterAtTheJoint) {
+  struct Case {
+    const char* name;
+    std::vector<Vec2> points;
+    int segmentsDrawn;
+    Calls present;  // the square ends' corners at the joint (300, 100)
+  };
+  const Case cases[] = {
+      {"point on its neighbour",
+       {{100, 100}, {300, 100}, {300, 100}, {300, 300}},
+       2,
+       {corner(300, 50), corner(300, 150), corner(350, 100), corner(250, 100)}},
+      {"straight back along the line",
+       {{100, 100}, {300, 100}, {200, 100}},
+       2,
+       {line(300, 50, 300, 150), line(300, 150, 300, 50)}},
+      {"straight back past the start",
+       {{100, 100}, {300, 100}, {0, 100}},
+       2,
+       {line(300, 50, 300, 150), line(300, 150, 300, 50)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorHarness h;
+    h.app.controlPoints = c.points;
+    const Calls calls = h.frame();
+    int patterns = 0, tangentsOrMiters = 0;
+    for (const Call& call : calls) {
+      patterns += std::holds_alternative<LineStipple>(call);
+      // At this joint every line centred on it that is neither vertical nor horizontal would be
+      // a tangent or a miter.
+      if (const auto* l = std::get_if<StrokeLine>(&call)) {
+        ASSERT_TRUE(std::isfinite(l->a.x + l->a.y + l->b.x + l->b.y)) << call;
+        const bool throughJoint =
+            (l->a.x + l->b.x) * 0.5f == 300 && (l->a.y + l->b.y) * 0.5f == 100;
+        tangentsOrMiters += throughJoint && l->a.x != l->b.x && l->a.y != l->b.y;
+      }
+    }
+    EXPECT_EQ(patterns, c.segmentsDrawn);
+    EXPECT_EQ(tangentsOrMiters, 0);
+    for (const Call& wanted : c.present) {
+      EXPECT_TRUE(contains(calls, wanted)) << wanted;
+    }
   }
-  EXPECT_EQ(patterns, 2);  // the middle segment draws nothing
-  // No tangent or miter line at the shared position: each segment ends square there.
-  EXPECT_FALSE(contains(calls, turnTangent));
-  EXPECT_TRUE(contains(calls, line(300, 50, 300, 150)));   // first segment's square end
-  EXPECT_TRUE(contains(calls, line(350, 100, 250, 100)));  // last segment's square start
 }
 
 // Follows the stipple through a frame and checks what every frame of the tool must satisfy.
