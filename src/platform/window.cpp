@@ -1,15 +1,16 @@
-// The GLFW window: creation with the multisampling cascade, the paced frame loop, and the
-// callbacks that hand events to the AppDriver.
+// The GLFW window: its life, the paced frame loop, and the callbacks that hand events to the
+// AppDriver.
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/app_driver.h"
-#include "platform/gl_graphics.h"
+#include "platform/batched_gl_graphics.h"
 #include "platform/input_mapping.h"
+#include "platform/kit_window.h"
 #include "platform/launch.h"
-#include "platform/multisample.h"
+#include "platform/pixel_projection.h"
 
 namespace kelpwise {
 
@@ -36,14 +37,7 @@ void setViewportAndProjection(GLFWwindow* window) {
   int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
   glfwGetWindowSize(window, &width, &height);
   glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
-  glViewport(0, 0, fbWidth, fbHeight);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  if (width > 0 && height > 0) {
-    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-  }
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  setPixelProjection(width, height, fbWidth, fbHeight);
 }
 
 void onCursorPos(GLFWwindow* window, double x, double y) {
@@ -95,28 +89,6 @@ void onIconify(GLFWwindow* window, int iconified) {
   driverOf(window).resized(width, height);
 }
 
-GLFWwindow* createWindow(const Settings& settings, int antiAliasing) {
-  glfwDefaultWindowHints();
-  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once placed and started
-  glfwWindowHint(GLFW_RESIZABLE, settings.resizable ? GLFW_TRUE : GLFW_FALSE);
-  glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
-  glfwWindowHint(GLFW_RED_BITS, 8);
-  glfwWindowHint(GLFW_GREEN_BITS, 8);
-  glfwWindowHint(GLFW_BLUE_BITS, 8);
-  glfwWindowHint(GLFW_ALPHA_BITS, 8);
-  glfwWindowHint(GLFW_DEPTH_BITS, 16);
-  // No version or profile hint: the drawing needs a compatibility context.
-  GLFWwindow* window = nullptr;
-  // GLFW_SAMPLES is a soft constraint; step down only when creation itself fails.
-  createWithCascade(antiAliasing, [&](int samples) {
-    glfwWindowHint(GLFW_SAMPLES, samples);
-    window = glfwCreateWindow(settings.windowWidth, settings.windowHeight, settings.title.c_str(),
-                              nullptr, nullptr);
-    return window != nullptr;
-  });
-  return window;
-}
-
 void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
   const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
@@ -159,12 +131,14 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
   }
 }
 
-void runFrames(GLFWwindow* window, AppDriver& driver, double frameRate) {
+void runFrames(GLFWwindow* window, AppDriver& driver, BatchedGlGraphics& graphics,
+               double frameRate) {
   const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
     glfwMakeContextCurrent(window);
     driver.frame();
+    graphics.flush();  // the frame's batched lines and discs
     glfwSwapBuffers(window);
     waitForFrame(window, driver, due, period);
   }
@@ -180,7 +154,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   }
   const Settings settings = AppDriver::configure(*app, appName);
 
-  GLFWwindow* window = createWindow(settings, renderer.antiAliasing);
+  GLFWwindow* window = createKitWindow(settings, renderer.antiAliasing);
   if (window == nullptr) {
     fail("cannot create a window with an OpenGL context");
     glfwTerminate();
@@ -195,7 +169,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   }
 
   {
-    GlGraphics graphics;
+    BatchedGlGraphics graphics;
     AppDriver driver(*app, graphics);
     glfwSetWindowUserPointer(window, &driver);
     installCallbacks(window);
@@ -205,7 +179,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
-    runFrames(window, driver, settings.frameRate);
+    runFrames(window, driver, graphics, settings.frameRate);
     driver.end();
   }
   glfwDestroyWindow(window);

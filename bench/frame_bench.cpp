@@ -1,0 +1,153 @@
+// Frame drawing in a real context: the editor's frame drawn batched and drawn one glDrawArrays a
+// row, side by side, on zigzag polylines, with and without multisampling.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/kelpwise_app.h"
+#include "gl_session.h"
+#include "platform/app_driver.h"
+#include "platform/batched_gl_graphics.h"
+#include "platform/gl_graphics.h"
+#include "scenes.h"
+
+namespace kelpwise {
+namespace {
+
+struct Context {
+  GlSession session;
+  std::unique_ptr<GlGraphics> straight;
+  std::unique_ptr<BatchedGlGraphics> batched;
+
+  explicit Context(int antiAliasing) : session(antiAliasing) {
+    if (session.ok()) {
+      straight = std::make_unique<GlGraphics>();
+      batched = std::make_unique<BatchedGlGraphics>();
+      std::fprintf(stderr, "level %d: %d samples, %d depth bits\n", antiAliasing, session.samples(),
+                   session.depthBits());
+    }
+  }
+};
+
+Context& context(int antiAliasing) {
+  static Context none(aaNone);
+  static Context granted(aaMsaa32);  // the product's level
+  Context& c = antiAliasing == aaNone ? none : granted;
+  if (c.session.ok()) {
+    c.session.makeCurrent();
+  }
+  return c;
+}
+
+// CPU time of the whole process, the driver's rasterizer threads included.
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+enum class Picture { zigzag, steepZigzag };
+
+// range(0): control points; range(1): anti-aliasing level; batched or one draw call a row;
+// swapped adds the swap the frame loop makes after every frame.
+void frame(benchmark::State& state, bool batched, Picture picture, bool swapped = false) {
+  Context& ctx = context(static_cast<int>(state.range(1)));
+  if (!ctx.session.ok()) {
+    state.SkipWithError("no window with an OpenGL context on DISPLAY");
+    return;
+  }
+  Graphics& graphics =
+      batched ? static_cast<Graphics&>(*ctx.batched) : static_cast<Graphics&>(*ctx.straight);
+  KelpwiseApp app;
+  AppDriver driver(app, graphics);
+  const Settings settings = AppDriver::configure(app, "Kelpwise");
+  driver.start(settings.windowWidth, settings.windowHeight);
+  const auto points = static_cast<std::size_t>(state.range(0));
+  app.controlPoints =
+      picture == Picture::zigzag ? scenes::zigzag(points) : scenes::steepZigzag(points);
+  auto draw = [&] {
+    driver.frame();
+    if (batched) {
+      ctx.batched->flush();
+    }
+    if (swapped) {
+      ctx.session.swapAndPoll();
+    }
+    glFinish();
+  };
+  draw();  // the driver compiles what the frame needs once
+  const double cpuBefore = processCpuSeconds();
+  for (auto _ : state) {
+    draw();
+  }
+  state.counters["process_cpu_ms"] = benchmark::Counter((processCpuSeconds() - cpuBefore) * 1e3 /
+                                                        static_cast<double>(state.iterations()));
+  state.counters["samples"] = ctx.session.samples();
+}
+
+void straight(benchmark::State& state) {
+  frame(state, false, Picture::zigzag);
+}
+void batched(benchmark::State& state) {
+  frame(state, true, Picture::zigzag);
+}
+void straightSteep(benchmark::State& state) {
+  frame(state, false, Picture::steepZigzag);
+}
+void batchedSteep(benchmark::State& state) {
+  frame(state, true, Picture::steepZigzag);
+}
+void batchedSwapped(benchmark::State& state) {
+  frame(state, true, Picture::zigzag, true);
+}
+
+double minimum(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+double maximum(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
+}
+
+void common(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"points", "aa"})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(0.5)
+      ->ComputeStatistics("min", minimum)
+      ->ComputeStatistics("max", maximum);
+}
+
+// 10, 100 and 1,000 points are the speed targets; 0 and 20 the idle loop's pictures.
+void speed(benchmark::internal::Benchmark* b) {
+  for (int level : {static_cast<int>(aaMsaa32), static_cast<int>(aaNone)}) {
+    for (int points : {10, 100, 1000}) {
+      b->Args({points, level});
+    }
+  }
+  common(b);
+}
+void idle(benchmark::internal::Benchmark* b) {
+  for (int level : {static_cast<int>(aaMsaa32), static_cast<int>(aaNone)}) {
+    for (int points : {0, 20}) {
+      b->Args({points, level});
+    }
+  }
+  common(b);
+}
+
+BENCHMARK(straight)->Apply(speed);
+BENCHMARK(batched)->Apply(speed);
+BENCHMARK(straightSteep)->Apply(speed);
+BENCHMARK(batchedSteep)->Apply(speed);
+BENCHMARK(batchedSwapped)->Apply(idle);
+
+}  // namespace
+}  // namespace kelpwise
+
+BENCHMARK_MAIN();

@@ -1,0 +1,221 @@
+// Graphics that batches a frame's lines and discs by state and keeps their order in depth.
+#include "platform/batched_gl_graphics.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/disc.h"
+
+namespace kelpwise {
+
+namespace {
+
+// Steps of two units of a 16-bit depth buffer: a rounding either way cannot make two
+// consecutive primitives meet. Deeper buffers gain nothing, as vertex z is a 32-bit float.
+constexpr int depthBitsUsed = 16;
+constexpr int depthUnitsPerStep = 2;
+
+int depthSteps(int bits) {
+  const int used = std::min(bits, depthBitsUsed);
+  if (used < 2) {
+    return 0;
+  }
+  return ((1 << used) - 1) / depthUnitsPerStep - 1;  // all strictly nearer than the cleared 1.0
+}
+
+}  // namespace
+
+bool BatchedGlGraphics::Batch::holds(Kind k, float w, bool s, int f, std::uint16_t p) const {
+  if (kind != k) {
+    return false;
+  }
+  if (k == Kind::triangles) {
+    return true;
+  }
+  return width == w && stippled == s && (!s || (factor == f && pattern == p));
+}
+
+BatchedGlGraphics::BatchedGlGraphics(int primitivesPerFlush) {
+  GLint bits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &bits);
+  capacity = depthSteps(bits);
+  if (primitivesPerFlush > 0 && capacity > 0) {
+    capacity = std::min(capacity, primitivesPerFlush);
+  }
+  GLfloat current[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glGetFloatv(GL_CURRENT_COLOR, current);
+  colour = Color{current[0], current[1], current[2], current[3]};
+  glGetFloatv(GL_LINE_WIDTH, &width);
+  GLint stippleFactor = 1, stipplePattern = 0xFFFF;
+  glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &stippleFactor);
+  glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &stipplePattern);
+  factor = stippleFactor;
+  pattern = static_cast<std::uint16_t>(stipplePattern);
+  stippled = glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE;
+}
+
+void BatchedGlGraphics::color4f(float r, float g, float b, float a) {
+  colour = Color{r, g, b, a};
+  if (capacity == 0) {
+    direct.color4f(r, g, b, a);
+  }
+}
+
+void BatchedGlGraphics::lineWidth(float w) {
+  width = w;
+  if (capacity == 0) {
+    direct.lineWidth(w);
+  }
+}
+
+void BatchedGlGraphics::lineStipple(int f, std::uint16_t p) {
+  factor = f;
+  pattern = p;
+  if (capacity == 0) {
+    direct.lineStipple(f, p);
+  }
+}
+
+void BatchedGlGraphics::enableLineStipple() {
+  stippled = true;
+  if (capacity == 0) {
+    direct.enableLineStipple();
+  }
+}
+
+void BatchedGlGraphics::disableLineStipple() {
+  stippled = false;
+  if (capacity == 0) {
+    direct.disableLineStipple();
+  }
+}
+
+void BatchedGlGraphics::clearFrame(Color color, bool clearDepth) {
+  flush();  // what was drawn before the clear is cleared with it
+  direct.clearFrame(color, clearDepth);
+  if (clearDepth) {
+    depthClear = true;
+  }
+}
+
+void BatchedGlGraphics::strokeLine(Vec2 a, Vec2 b) {
+  if (capacity == 0) {
+    direct.strokeLine(a, b);
+    return;
+  }
+  const float z = nextDepth();
+  std::vector<Vertex>& out = batchFor(Kind::lines).vertices;
+  out.push_back(Vertex{a.x, a.y, z, colour.r, colour.g, colour.b, colour.a});
+  out.push_back(Vertex{b.x, b.y, z, colour.r, colour.g, colour.b, colour.a});
+}
+
+// The fan's triangles in the order GL_TRIANGLE_FAN makes them: centre, rim i, rim i + 1.
+void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
+  if (capacity == 0) {
+    direct.fillDisc(centre, radius, segments);
+    return;
+  }
+  const int count = discSegmentCount(radius, segments);
+  fan.resize(static_cast<std::size_t>(count) + 2);
+  discFan(centre, radius, count, fan.data());
+  const float z = nextDepth();
+  std::vector<Vertex>& out = batchFor(Kind::triangles).vertices;
+  const Color c = colour;
+  for (int i = 1; i <= count; ++i) {
+    for (const Vec2& v :
+         {fan[0], fan[static_cast<std::size_t>(i)], fan[static_cast<std::size_t>(i) + 1]}) {
+      out.push_back(Vertex{v.x, v.y, z, c.r, c.g, c.b, c.a});
+    }
+  }
+}
+
+BatchedGlGraphics::Batch& BatchedGlGraphics::batchFor(Kind kind) {
+  for (Batch& batch : batches) {
+    if (batch.holds(kind, width, stippled, factor, pattern)) {
+      return batch;
+    }
+  }
+  batches.push_back(Batch{kind, width, stippled, factor, pattern, {}});
+  return batches.back();
+}
+
+// Window depth 1 - (k + 1) * step for the k-th primitive; the flush maps vertex z to depth as
+// (z + 1) / 2.
+float BatchedGlGraphics::nextDepth() {
+  if (primitives == capacity) {
+    flush();
+  }
+  const double step = static_cast<double>(depthUnitsPerStep) / ((1 << depthBitsUsed) - 1);
+  const double depth = 1.0 - (primitives + 1) * step;
+  ++primitives;
+  return static_cast<float>(2.0 * depth - 1.0);
+}
+
+void BatchedGlGraphics::flush() {
+  if (primitives == 0) {
+    return;
+  }
+  if (!depthClear) {
+    glClear(GL_DEPTH_BUFFER_BIT);  // depth writes stay enabled in this kit
+  }
+  // The projection as it is for x, y and w, with vertex z passed straight through as depth.
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  GLfloat projection[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  projection[2] = projection[6] = projection[14] = 0.0f;
+  projection[10] = 1.0f;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadMatrixf(projection);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glShadeModel(GL_FLAT);
+  glEnableClientState(GL_COLOR_ARRAY);
+  for (Batch& batch : batches) {
+    if (batch.vertices.empty()) {
+      continue;
+    }
+    GLenum primitive = GL_TRIANGLES;
+    if (batch.kind == Kind::lines) {
+      primitive = GL_LINES;
+      glLineWidth(batch.width);
+      if (batch.stippled) {
+        glLineStipple(batch.factor, batch.pattern);
+        glEnable(GL_LINE_STIPPLE);
+      } else {
+        glDisable(GL_LINE_STIPPLE);
+      }
+    }
+    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &batch.vertices[0].x);
+    glColorPointer(4, GL_FLOAT, sizeof(Vertex), &batch.vertices[0].r);
+    glDrawArrays(primitive, 0, static_cast<GLsizei>(batch.vertices.size()));
+    batch.vertices.clear();
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glShadeModel(GL_SMOOTH);
+  glDisable(GL_DEPTH_TEST);
+
+  glPopMatrix();
+  glMatrixMode(static_cast<GLenum>(mode));
+  primitives = 0;
+  depthClear = false;
+  applyState();
+}
+
+// A colour array leaves the current colour undefined, and the batches set width and stipple.
+void BatchedGlGraphics::applyState() {
+  glColor4f(colour.r, colour.g, colour.b, colour.a);
+  glLineWidth(width);
+  glLineStipple(factor, pattern);
+  if (stippled) {
+    glEnable(GL_LINE_STIPPLE);
+  } else {
+    glDisable(GL_LINE_STIPPLE);
+  }
+}
+
+}  // namespace kelpwise

@@ -1,0 +1,39 @@
+// A real kit window and OpenGL context on the display in DISPLAY, for the drawing tests and
+// benchmarks: the product's context, projection and multisampling cascade, with read-back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace kelpwise {
+
+class GlSession {
+ public:
+  // A shown 512 x 512 window at the anti-aliasing level; ok() says whether it could be had.
+  explicit GlSession(int antiAliasing, int width = 512, int height = 512);
+  ~GlSession();
+  GlSession(const GlSession&) = delete;
+  GlSession& operator=(const GlSession&) = delete;
+
+  bool ok() const { return window != nullptr; }
+  void makeCurrent();
+  int samples() const { return grantedSamples; }
+  int depthBits() const { return grantedDepthBits; }
+  int width() const { return w; }
+  int height() const { return h; }
+
+  // The back buffer as RGBA bytes, bottom row first, after everything drawn has finished.
+  std::vector<std::uint8_t> readBack();
+  void swapAndPoll();
+
+ private:
+  GLFWwindow* window = nullptr;
+  int w;
+  int h;
+  int grantedSamples = 0;
+  int grantedDepthBits = 0;
+};
+
+}  // namespace kelpwise

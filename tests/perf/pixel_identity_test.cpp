@@ -1,0 +1,301 @@
+// The batched drawing gives the same framebuffer, byte for byte, as drawing every line and disc
+// on its own in order: whole frames of the editor and free call sequences, with and without
+// multisampling, in a real context.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/kelpwise_app.h"
+#include "gl_session.h"
+#include "platform/app_driver.h"
+#include "platform/batched_gl_graphics.h"
+#include "platform/gl_graphics.h"
+#include "scenes.h"
+
+namespace kelpwise {
+namespace {
+
+using Pixels = std::vector<std::uint8_t>;
+
+// One context with both ways of drawing into it.
+struct Context {
+  GlSession session;
+  std::unique_ptr<GlGraphics> straight;
+  std::unique_ptr<BatchedGlGraphics> batched;
+  std::unique_ptr<BatchedGlGraphics> shortFlushes;  // a depth clear every few primitives
+
+  explicit Context(int antiAliasing) : session(antiAliasing) {
+    if (session.ok()) {
+      straight = std::make_unique<GlGraphics>();
+      batched = std::make_unique<BatchedGlGraphics>();
+      shortFlushes = std::make_unique<BatchedGlGraphics>(7);
+      std::printf("context at level %d: %d samples, %d depth bits, %d primitives a flush\n",
+                  antiAliasing, session.samples(), session.depthBits(),
+                  batched->primitivesPerFlush());
+    }
+  }
+};
+
+Context& context(int antiAliasing) {
+  static Context none(aaNone);
+  static Context msaa(aaMsaa32);  // the product's level
+  Context& c = antiAliasing == aaNone ? none : msaa;
+  if (c.session.ok()) {
+    c.session.makeCurrent();
+  }
+  return c;
+}
+
+// Where two framebuffers first differ, and in how many pixels, for a readable failure.
+::testing::AssertionResult samePixels(const Pixels& expected, const Pixels& actual, int width) {
+  if (expected.size() != actual.size()) {
+    return ::testing::AssertionFailure() << "sizes differ";
+  }
+  std::size_t differing = 0, first = 0;
+  for (std::size_t i = 0; i < expected.size(); i += 4) {
+    bool same = true;
+    for (std::size_t k = 0; k < 4; ++k) {
+      same = same && expected[i + k] == actual[i + k];
+    }
+    if (!same && differing++ == 0) {
+      first = i / 4;
+    }
+  }
+  if (differing == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t f = first * 4;
+  return ::testing::AssertionFailure()
+         << differing << " pixels differ; the first at (" << first % w << ", " << first / w
+         << " from the bottom): straight " << +expected[f] << "," << +expected[f + 1] << ","
+         << +expected[f + 2] << " batched " << +actual[f] << "," << +actual[f + 1] << ","
+         << +actual[f + 2];
+}
+
+bool allWhite(const Pixels& pixels) {
+  for (std::uint8_t byte : pixels) {
+    if (byte != 255) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class PixelIdentity : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    ctx = &context(GetParam());
+    ASSERT_TRUE(ctx->session.ok()) << "no window with an OpenGL context on DISPLAY";
+    ASSERT_GT(ctx->batched->primitivesPerFlush(), 0) << "no depth buffer: nothing would batch";
+    if (GetParam() != aaNone) {
+      ASSERT_GT(ctx->session.samples(), 0) << "the display granted no multisampling";
+    }
+  }
+
+  // Draws through one Graphics and reads the frame back.
+  Pixels draw(Graphics& graphics, const std::function<void(Graphics&)>& calls) {
+    calls(graphics);
+    if (auto* batched = dynamic_cast<BatchedGlGraphics*>(&graphics)) {
+      batched->flush();
+    }
+    return ctx->session.readBack();
+  }
+
+  Context* ctx = nullptr;
+};
+
+struct Scene {
+  std::string name;
+  std::vector<Vec2> points;
+  float halfWidth = 50.0f;
+  bool construction = true;
+  bool outline = true;
+};
+
+// One editor frame of the scene, through the application exactly as the window runs it.
+std::function<void(Graphics&)> editorFrame(const Scene& scene) {
+  return [scene](Graphics& graphics) {
+    KelpwiseApp app;
+    AppDriver driver(app, graphics);
+    const Settings settings = AppDriver::configure(app, "Kelpwise");
+    driver.start(settings.windowWidth, settings.windowHeight);
+    app.controlPoints = scene.points;
+    app.halfWidth = scene.halfWidth;
+    app.showConstruction = scene.construction;
+    app.showOutline = scene.outline;
+    driver.frame();
+  };
+}
+
+std::vector<Scene> fixedScenes() {
+  const std::vector<Vec2> straight = {{100, 100}, {300, 100}};
+  const std::vector<Vec2> turn = {{100, 100}, {300, 100}, {300, 300}};
+  const std::vector<Vec2> acute = {{100, 100}, {300, 100}, {120, 130}};  // miter to x = 904
+  return {
+      {"no points", {}},
+      {"one point", {{256, 256}}},
+      {"straight", straight},
+      {"right turn", turn},
+      {"acute turn", acute},
+      {"acute turn, outline only", acute, 50, false, true},
+      {"acute turn, construction only", acute, 50, true, false},
+      {"acute turn, no layer", acute, 50, false, false},
+      {"right turn, half width 1", turn, 1},
+      {"right turn, half width 100", turn, 100},
+      {"point on its neighbour", {{100, 100}, {300, 100}, {300, 100}, {300, 300}}},
+      {"turning back on itself", {{100, 200}, {400, 200}, {200, 200}}},
+      {"far outside the window", {{-400, -300}, {900, 800}, {-200, 700}}},
+      {"zigzag 10", scenes::zigzag(10)},
+      {"zigzag 100", scenes::zigzag(100)},
+      {"zigzag 100, half width 1", scenes::zigzag(100), 1},
+      {"zigzag 1000", scenes::zigzag(1000)},
+      {"zigzag 1000, half width 100, outline only", scenes::zigzag(1000), 100, false, true},
+      {"steep zigzag 10", scenes::steepZigzag(10)},
+      {"steep zigzag 100", scenes::steepZigzag(100)},
+      {"steep zigzag 1000", scenes::steepZigzag(1000)},
+      {"zigzag 2000: more primitives than depth steps", scenes::zigzag(2000)},
+  };
+}
+
+std::vector<Scene> randomScenes() {
+  std::mt19937 random(20240605);
+  std::uniform_real_distribution<float> coordinate(-150.0f, 662.0f);
+  std::uniform_int_distribution<int> count(2, 60), width(1, 100), coin(0, 3);
+  std::vector<Scene> out;
+  for (int i = 0; i < 24; ++i) {
+    Scene scene{"random " + std::to_string(i), {}};
+    const int n = count(random);
+    for (int k = 0; k < n; ++k) {
+      if (k > 0 && coin(random) == 0) {
+        scene.points.push_back(scene.points.back());  // a point on its neighbour now and then
+      } else {
+        scene.points.push_back(Vec2{coordinate(random), coordinate(random)});
+      }
+    }
+    scene.halfWidth = static_cast<float>(width(random));
+    scene.construction = coin(random) != 0;
+    scene.outline = coin(random) != 0;
+    out.push_back(scene);
+  }
+  return out;
+}
+
+TEST_P(PixelIdentity, EditorFramesMatchDrawingEachRowOnItsOwn) {
+  std::vector<Scene> all = fixedScenes();
+  for (const Scene& s : randomScenes()) {
+    all.push_back(s);
+  }
+  for (const Scene& scene : all) {
+    SCOPED_TRACE(scene.name);
+    const Pixels expected = draw(*ctx->straight, editorFrame(scene));
+    if (scene.points.size() > 1) {
+      ASSERT_FALSE(allWhite(expected)) << "the scene draws nothing to compare";
+    }
+    EXPECT_TRUE(
+        samePixels(expected, draw(*ctx->batched, editorFrame(scene)), ctx->session.width()));
+    // Again, inheriting the state the last batched frame left, and with a depth clear every
+    // seven primitives.
+    EXPECT_TRUE(
+        samePixels(expected, draw(*ctx->batched, editorFrame(scene)), ctx->session.width()));
+    EXPECT_TRUE(
+        samePixels(expected, draw(*ctx->shortFlushes, editorFrame(scene)), ctx->session.width()));
+  }
+}
+
+// Calls the editor never makes in this mix: other widths, colours and patterns, discs of any
+// size and segment count, and clears of colour only or with depth in the middle of a frame.
+std::function<void(Graphics&)> randomCalls(unsigned seed) {
+  return [seed](Graphics& g) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 612.0f), unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> action(0, 19), smallInt(0, 6);
+    const float widths[] = {1.0f, 2.0f, 3.0f, 5.5f};
+    const std::uint16_t patterns[] = {0xF0F0, 0xAAAA, 0x0F0F, 0x1234};
+    // Every state set first: the two ways of drawing share the context.
+    g.color4f(0, 0, 0, 1);
+    g.lineWidth(1.0f);
+    g.lineStipple(1, 0xFFFF);
+    g.disableLineStipple();
+    g.clearFrame(Color{1, 1, 1, 1}, true);
+    for (int i = 0; i < 400; ++i) {
+      const int a = action(random);
+      const Vec2 p{coordinate(random), coordinate(random)};
+      if (a < 8) {
+        g.strokeLine(p, Vec2{coordinate(random), coordinate(random)});
+      } else if (a < 11) {
+        g.fillDisc(p, 40.0f * unit(random), smallInt(random) - 2);
+      } else if (a < 13) {
+        // Exact eighths and a half, as the editor's colours are, and arbitrary values.
+        g.color4f(smallInt(random) / 6.0f, 0.5f, unit(random), 1.0f);
+      } else if (a == 13) {
+        g.lineWidth(widths[smallInt(random) % 4]);
+      } else if (a == 14) {
+        g.lineStipple(1 + smallInt(random) % 3, patterns[smallInt(random) % 4]);
+      } else if (a == 15 || a == 16) {
+        g.enableLineStipple();
+      } else if (a == 17) {
+        g.disableLineStipple();
+      } else if (a == 18 && smallInt(random) == 0) {
+        g.clearFrame(Color{unit(random), 1, 1, 1}, smallInt(random) % 2 == 0);
+      }
+    }
+  };
+}
+
+// The state a frame leaves behind, which the next frame inherits.
+struct GlState {
+  float colour[4];
+  float width;
+  int factor, pattern;
+  bool stippled, depthTest, flat;
+  bool operator==(const GlState& o) const {
+    return colour[0] == o.colour[0] && colour[1] == o.colour[1] && colour[2] == o.colour[2] &&
+           colour[3] == o.colour[3] && width == o.width && factor == o.factor &&
+           pattern == o.pattern && stippled == o.stippled && depthTest == o.depthTest &&
+           flat == o.flat;
+  }
+};
+
+GlState readState() {
+  GlState s{};
+  glGetFloatv(GL_CURRENT_COLOR, s.colour);
+  glGetFloatv(GL_LINE_WIDTH, &s.width);
+  glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &s.factor);
+  glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &s.pattern);
+  s.stippled = glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE;
+  s.depthTest = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+  GLint shade = 0;
+  glGetIntegerv(GL_SHADE_MODEL, &shade);
+  s.flat = shade == GL_FLAT;
+  return s;
+}
+
+TEST_P(PixelIdentity, FreeCallSequencesMatchAndLeaveTheSameState) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Pixels expected = draw(*ctx->straight, randomCalls(seed));
+    const GlState expectedState = readState();
+    EXPECT_TRUE(samePixels(expected, draw(*ctx->batched, randomCalls(seed)), ctx->session.width()));
+    EXPECT_TRUE(readState() == expectedState);
+    EXPECT_TRUE(
+        samePixels(expected, draw(*ctx->shortFlushes, randomCalls(seed)), ctx->session.width()));
+    EXPECT_TRUE(readState() == expectedState);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone, aaMsaa32),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == aaNone ? std::string("None")
+                                                       : std::string("Granted");
+                         });
+
+}  // namespace
+}  // namespace kelpwise
