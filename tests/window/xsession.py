@@ -160,9 +160,19 @@ class Tool:
     def key(self, *names):
         self.x.run("xdotool", "key", "--delay", "20", *names)
 
-    def settle(self):
-        """Lets a few frames go by so the picture shows the input sent so far."""
+    def settle(self, timeout=10.0):
+        """Lets frames go by until the picture shows the input sent so far: at least a quarter
+        of a second, then until two grabs a tenth of a second apart agree (a loaded machine
+        may draw far fewer than 60 frames a second)."""
         time.sleep(0.25)
+        previous = self.grab()
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            time.sleep(0.1)
+            current = self.grab()
+            if current == previous:
+                return
+            previous = current
 
     def close_button(self):
         """What a window manager sends when the close button is pressed: WM_DELETE_WINDOW."""
