@@ -42,10 +42,27 @@ ensure_packages() {
 
 job_count() { nproc 2>/dev/null || echo 2; }
 
+# No sanitizers, for valgrind and the soak; debug symbols for valgrind's stacks.
+plain_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# libFuzzer: Clang with AddressSanitizer and UndefinedBehaviorSanitizer, every library
+# instrumented for coverage.
+fuzz_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+  -DKELPWISE_SANITIZE=ON -DKELPWISE_FUZZ=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link)
+
 # configure_and_build DIR [cmake options...]
 configure_and_build() {
   local dir=$1
   shift
   cmake -S "$top" -B "$top/$dir" "$@" >/dev/null || return 1
   cmake --build "$top/$dir" -j "$(job_count)"
+}
+
+# configure_and_build_targets DIR "TARGET..." [cmake options...]: as configure_and_build, but
+# builds only the named targets.
+configure_and_build_targets() {
+  local dir=$1 targets=$2
+  shift 2
+  cmake -S "$top" -B "$top/$dir" "$@" >/dev/null || return 1
+  # shellcheck disable=SC2086
+  cmake --build "$top/$dir" -j "$(job_count)" --target $targets
 }
