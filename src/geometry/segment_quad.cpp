@@ -18,10 +18,6 @@ inline Vec2 quarterTurn(Vec2 v) {
   return {-v.y, v.x};
 }
 
-inline Vec2 difference(Vec2 to, Vec2 from) {
-  return {to.x - from.x, to.y - from.y};
-}
-
 inline bool sameCoordinates(Vec2 a, Vec2 b) {
   return a.x == b.x && a.y == b.y;
 }
@@ -47,7 +43,7 @@ struct Unit {
 inline Unit normalise(Vec2 v) {
   const float squared = squaredLength(v);
   const float reciprocal = 1.0f / std::sqrt(squared);
-  return {{stored(v.x * reciprocal), stored(v.y * reciprocal)}, squared};
+  return {scaled(v, reciprocal), squared};
 }
 
 // An edge between two distinct points is never the zero vector, but its squared length
@@ -76,9 +72,9 @@ inline End endFrom(Vec2 point, Vec2 tangent, Vec2 normal, float halfWidth) {
   end.tangent = tangent;
   end.miter = quarterTurn(tangent);
   end.miterLength = halfWidth / dot(end.miter, normal);
-  const Vec2 offset{stored(end.miter.x * end.miterLength), stored(end.miter.y * end.miterLength)};
-  end.left = {point.x - offset.x, point.y - offset.y};
-  end.right = {point.x + offset.x, point.y + offset.y};
+  const Vec2 offset = scaled(end.miter, end.miterLength);
+  end.left = minus(point, offset);
+  end.right = plus(point, offset);
   return end;
 }
 
@@ -162,7 +158,7 @@ inline End jointEnd(Vec2 point, Vec2 incoming, const Unit& incomingUnit, Vec2 ou
 template <bool checked>
 inline bool build(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next, float halfWidth, SegmentQuad& quad) {
   bool certain = true;
-  const Vec2 along = difference(p1, p0);
+  const Vec2 along = minus(p1, p0);
   const Unit direction = checked ? normaliseEdge(along) : normalise(along);
   if (!checked && !(isAccurate(direction) && std::fabs(halfWidth) <= 0x1p16f)) {
     return false;
@@ -173,7 +169,7 @@ inline bool build(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next, float halfWidth, Segme
   End start;
   quad.hasStartJoint = !sameCoordinates(prev, p0);
   if (quad.hasStartJoint) {
-    const Vec2 incoming = difference(p0, prev);
+    const Vec2 incoming = minus(p0, prev);
     const Unit incomingUnit = checked ? normaliseEdge(incoming) : normalise(incoming);
     if (!checked && !isAccurate(incomingUnit)) {
       return false;
@@ -186,7 +182,7 @@ inline bool build(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next, float halfWidth, Segme
   End end;
   quad.hasEndJoint = !sameCoordinates(next, p1);
   if (quad.hasEndJoint) {
-    const Vec2 outgoing = difference(next, p1);
+    const Vec2 outgoing = minus(next, p1);
     const Unit outgoingUnit = checked ? normaliseEdge(outgoing) : normalise(outgoing);
     if (!checked && !isAccurate(outgoingUnit)) {
       return false;
