@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/disc.h"
 
@@ -23,6 +24,20 @@ int depthSteps(int bits) {
     return 0;
   }
   return ((1 << used) - 1) / depthUnitsPerStep - 1;  // all strictly nearer than the cleared 1.0
+}
+
+std::size_t tableSize(int primitives) {
+  std::size_t size = 1;
+  while (size < 2 * static_cast<std::size_t>(primitives)) {
+    size *= 2;
+  }
+  return size;
+}
+
+std::uint32_t bits(float f) {
+  std::uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
 }
 
 }  // namespace
@@ -54,6 +69,9 @@ BatchedGlGraphics::BatchedGlGraphics(int primitivesPerFlush) {
   factor = stippleFactor;
   pattern = static_cast<std::uint16_t>(stipplePattern);
   stippled = glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE;
+  if (capacity > 0) {
+    recorded.assign(tableSize(capacity), Recorded{0, 0, 0, 0, 0});
+  }
 }
 
 void BatchedGlGraphics::color4f(float r, float g, float b, float a) {
@@ -106,9 +124,9 @@ void BatchedGlGraphics::strokeLine(Vec2 a, Vec2 b) {
     return;
   }
   const float z = nextDepth();
-  std::vector<Vertex>& out = batchFor(Kind::lines).vertices;
-  out.push_back(Vertex{a.x, a.y, z, colour.r, colour.g, colour.b, colour.a});
-  out.push_back(Vertex{b.x, b.y, z, colour.r, colour.g, colour.b, colour.a});
+  const Vertex line[2] = {{a.x, a.y, z, colour.r, colour.g, colour.b, colour.a},
+                          {b.x, b.y, z, colour.r, colour.g, colour.b, colour.a}};
+  record(batchFor(Kind::lines), line, 2, z);
 }
 
 // The fan's triangles in the order GL_TRIANGLE_FAN makes them: centre, rim i, rim i + 1.
@@ -121,24 +139,66 @@ void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
   fan.resize(static_cast<std::size_t>(count) + 2);
   discFan(centre, radius, count, fan.data());
   const float z = nextDepth();
-  std::vector<Vertex>& out = batchFor(Kind::triangles).vertices;
   const Color c = colour;
+  discTriangles.clear();
   for (int i = 1; i <= count; ++i) {
     for (const Vec2& v :
          {fan[0], fan[static_cast<std::size_t>(i)], fan[static_cast<std::size_t>(i) + 1]}) {
-      out.push_back(Vertex{v.x, v.y, z, c.r, c.g, c.b, c.a});
+      discTriangles.push_back(Vertex{v.x, v.y, z, c.r, c.g, c.b, c.a});
     }
   }
+  record(batchFor(Kind::triangles), discTriangles.data(), discTriangles.size(), z);
 }
 
-BatchedGlGraphics::Batch& BatchedGlGraphics::batchFor(Kind kind) {
-  for (Batch& batch : batches) {
-    if (batch.holds(kind, width, stippled, factor, pattern)) {
-      return batch;
+std::size_t BatchedGlGraphics::batchFor(Kind kind) {
+  for (std::size_t i = 0; i < batches.size(); ++i) {
+    if (batches[i].holds(kind, width, stippled, factor, pattern)) {
+      return i;
     }
   }
   batches.push_back(Batch{kind, width, stippled, factor, pattern, {}});
-  return batches.back();
+  return batches.size() - 1;
+}
+
+// Same vertices means the same bits of position and colour; depth is what record() changes.
+void BatchedGlGraphics::record(std::size_t batch, const Vertex* vertices, std::size_t count,
+                               float z) {
+  std::uint64_t hash = 14695981039346656037ull ^ batch;
+  auto mix = [&hash](float f) { hash = (hash ^ bits(f)) * 1099511628211ull; };
+  for (std::size_t i = 0; i < count; ++i) {
+    const Vertex& v = vertices[i];
+    for (float f : {v.x, v.y, v.r, v.g, v.b, v.a}) {
+      mix(f);
+    }
+  }
+  auto same = [&](const Vertex* earlier) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Vertex& a = earlier[i];
+      const Vertex& b = vertices[i];
+      if (bits(a.x) != bits(b.x) || bits(a.y) != bits(b.y) || bits(a.r) != bits(b.r) ||
+          bits(a.g) != bits(b.g) || bits(a.b) != bits(b.b) || bits(a.a) != bits(b.a)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::vector<Vertex>& out = batches[batch].vertices;
+  const std::size_t mask = recorded.size() - 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    Recorded& r = recorded[slot];
+    if (r.stamp != stamp) {
+      r = Recorded{hash, stamp, static_cast<std::uint32_t>(batch),
+                   static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(count)};
+      out.insert(out.end(), vertices, vertices + count);
+      return;
+    }
+    if (r.hash == hash && r.batch == batch && r.count == count && same(&out[r.first])) {
+      for (std::size_t i = 0; i < count; ++i) {
+        out[r.first + i].z = z;
+      }
+      return;
+    }
+  }
 }
 
 // Window depth 1 - (k + 1) * step for the k-th primitive; the flush maps vertex z to depth as
@@ -203,6 +263,10 @@ void BatchedGlGraphics::flush() {
   glMatrixMode(static_cast<GLenum>(mode));
   primitives = 0;
   depthClear = false;
+  if (++stamp == 0) {  // after four billion flushes: empty the slots for real
+    std::fill(recorded.begin(), recorded.end(), Recorded{0, 0, 0, 0, 0});
+    stamp = 1;
+  }
   applyState();
 }
 

@@ -2,6 +2,7 @@
 // every line and disc on its own, in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace kelpwise {
 // test: every primitive gets its own depth, nearer the later it was made, so a later primitive
 // covers an earlier one whatever group it is drawn in. Separate GL_LINES segments restart the
 // stipple each, as separate draw calls do.
+//
+// A primitive made again with the same vertices, colour and state covers exactly the samples its
+// earlier copy covers, so nothing drawn in between shows through where the earlier copy was:
+// instead of drawing it twice, the earlier copy is moved up to the later depth. The editor draws
+// every joint's tangent, miter line, short edge and corner discs once for each segment sharing it.
 //
 // The depth buffer bounds the primitives one flush can order; more are drawn in several flushes
 // with only the depth cleared between them. Without a depth buffer every call draws at once.
@@ -58,7 +64,20 @@ class BatchedGlGraphics : public Graphics {
     bool holds(Kind k, float w, bool s, int f, std::uint16_t p) const;
   };
 
-  Batch& batchFor(Kind kind);
+  // Where one flush's primitive lies, so that a repeat of it can be found. Slots from an earlier
+  // flush carry an older stamp and count as empty.
+  struct Recorded {
+    std::uint64_t hash;
+    std::uint32_t stamp;
+    std::uint32_t batch;
+    std::uint32_t first;
+    std::uint32_t count;
+  };
+
+  std::size_t batchFor(Kind kind);
+  // Appends the primitive's vertices to the batch at depth z, or, if the batch already holds the
+  // same vertices in this flush, moves those to depth z.
+  void record(std::size_t batch, const Vertex* vertices, std::size_t count, float z);
   // The depth of the next primitive, flushing first when the depth buffer has no step left.
   float nextDepth();
   void applyState();
@@ -68,7 +87,10 @@ class BatchedGlGraphics : public Graphics {
   int primitives = 0;       // recorded since the last flush
   bool depthClear = false;  // the depth buffer holds nothing drawn since it was last cleared
   std::vector<Batch> batches;
-  std::vector<Vec2> fan;  // one disc's fan, reused
+  std::vector<Vec2> fan;              // one disc's fan, reused
+  std::vector<Vertex> discTriangles;  // one disc's triangles, reused
+  std::vector<Recorded> recorded;     // open addressing, at most half full
+  std::uint32_t stamp = 1;            // of the current flush
 
   // The state as the calls left it; GL itself gets it at the end of each flush.
   Color colour{1.0f, 1.0f, 1.0f, 1.0f};

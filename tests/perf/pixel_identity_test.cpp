@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -225,13 +226,34 @@ std::function<void(Graphics&)> randomCalls(unsigned seed) {
     g.lineStipple(1, 0xFFFF);
     g.disableLineStipple();
     g.clearFrame(Color{1, 1, 1, 1}, true);
+    // Earlier lines and discs, drawn again now and then over what came since, in whatever state
+    // is current by then; a line also the other way round, which starts its pattern elsewhere.
+    struct Drawn {
+      Vec2 a, b;
+      float radius;
+      int segments;
+    };
+    std::vector<Drawn> drawn;
+    std::uniform_int_distribution<std::size_t> pick(0, 1000);
     for (int i = 0; i < 400; ++i) {
       const int a = action(random);
       const Vec2 p{coordinate(random), coordinate(random)};
       if (a < 8) {
-        g.strokeLine(p, Vec2{coordinate(random), coordinate(random)});
+        drawn.push_back(Drawn{p, Vec2{coordinate(random), coordinate(random)}, 0.0f, 0});
+        g.strokeLine(drawn.back().a, drawn.back().b);
       } else if (a < 11) {
-        g.fillDisc(p, 40.0f * unit(random), smallInt(random) - 2);
+        drawn.push_back(Drawn{p, p, 40.0f * unit(random), smallInt(random) - 2});
+        g.fillDisc(p, drawn.back().radius, drawn.back().segments);
+      } else if (a == 11 && !drawn.empty()) {
+        const Drawn& d =
+            drawn[drawn.size() - 1 - pick(random) % std::min<std::size_t>(drawn.size(), 12)];
+        if (d.radius == 0.0f && smallInt(random) == 0) {
+          g.strokeLine(d.b, d.a);
+        } else if (d.radius == 0.0f) {
+          g.strokeLine(d.a, d.b);
+        } else {
+          g.fillDisc(d.a, d.radius, d.segments);
+        }
       } else if (a < 13) {
         // Exact eighths and a half, as the editor's colours are, and arbitrary values.
         g.color4f(smallInt(random) / 6.0f, 0.5f, unit(random), 1.0f);
