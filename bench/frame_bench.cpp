@@ -52,6 +52,13 @@ double processCpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// Pages the process faulted in: memory handed back to the system and taken again shows here.
+double pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 enum class Picture { zigzag, steepZigzag };
 
 // range(0): control points; range(1): anti-aliasing level; batched or one draw call a row;
@@ -83,11 +90,14 @@ void frame(benchmark::State& state, bool batched, Picture picture, bool swapped 
   };
   draw();  // the driver compiles what the frame needs once
   const double cpuBefore = processCpuSeconds();
+  const double faultsBefore = pageFaults();
   for (auto _ : state) {
     draw();
   }
-  state.counters["process_cpu_ms"] = benchmark::Counter((processCpuSeconds() - cpuBefore) * 1e3 /
-                                                        static_cast<double>(state.iterations()));
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter((processCpuSeconds() - cpuBefore) * 1e3 / frames);
+  state.counters["page_faults"] = benchmark::Counter((pageFaults() - faultsBefore) / frames);
   state.counters["samples"] = ctx.session.samples();
 }
 

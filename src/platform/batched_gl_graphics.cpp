@@ -129,7 +129,9 @@ void BatchedGlGraphics::strokeLine(Vec2 a, Vec2 b) {
   record(batchFor(Kind::lines), line, 2, z);
 }
 
-// The fan's triangles in the order GL_TRIANGLE_FAN makes them: centre, rim i, rim i + 1.
+// The fan's vertices once each, and its triangles by index in the order GL_TRIANGLE_FAN makes
+// them: centre, rim i, rim i + 1. A disc's vertices are shared by its triangles, so the driver
+// transforms each once.
 void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
   if (capacity == 0) {
     direct.fillDisc(centre, radius, segments);
@@ -140,14 +142,18 @@ void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
   discFan(centre, radius, count, fan.data());
   const float z = nextDepth();
   const Color c = colour;
-  discTriangles.clear();
-  for (int i = 1; i <= count; ++i) {
-    for (const Vec2& v :
-         {fan[0], fan[static_cast<std::size_t>(i)], fan[static_cast<std::size_t>(i) + 1]}) {
-      discTriangles.push_back(Vertex{v.x, v.y, z, c.r, c.g, c.b, c.a});
+  discVertices.clear();
+  for (const Vec2& v : fan) {
+    discVertices.push_back(Vertex{v.x, v.y, z, c.r, c.g, c.b, c.a});
+  }
+  const std::size_t index = batchFor(Kind::triangles);
+  const auto centreAt = static_cast<std::uint32_t>(batches[index].vertices.size());
+  if (record(index, discVertices.data(), discVertices.size(), z)) {
+    std::vector<std::uint32_t>& triangles = batches[index].indices;
+    for (std::uint32_t i = 1; i <= static_cast<std::uint32_t>(count); ++i) {
+      triangles.insert(triangles.end(), {centreAt, centreAt + i, centreAt + i + 1});
     }
   }
-  record(batchFor(Kind::triangles), discTriangles.data(), discTriangles.size(), z);
 }
 
 std::size_t BatchedGlGraphics::batchFor(Kind kind) {
@@ -156,12 +162,12 @@ std::size_t BatchedGlGraphics::batchFor(Kind kind) {
       return i;
     }
   }
-  batches.push_back(Batch{kind, width, stippled, factor, pattern, {}});
+  batches.push_back(Batch{kind, width, stippled, factor, pattern, {}, {}});
   return batches.size() - 1;
 }
 
 // Same vertices means the same bits of position and colour; depth is what record() changes.
-void BatchedGlGraphics::record(std::size_t batch, const Vertex* vertices, std::size_t count,
+bool BatchedGlGraphics::record(std::size_t batch, const Vertex* vertices, std::size_t count,
                                float z) {
   std::uint64_t hash = 14695981039346656037ull ^ batch;
   auto mix = [&hash](float f) { hash = (hash ^ bits(f)) * 1099511628211ull; };
@@ -190,13 +196,13 @@ void BatchedGlGraphics::record(std::size_t batch, const Vertex* vertices, std::s
       r = Recorded{hash, stamp, static_cast<std::uint32_t>(batch),
                    static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(count)};
       out.insert(out.end(), vertices, vertices + count);
-      return;
+      return true;
     }
     if (r.hash == hash && r.batch == batch && r.count == count && same(&out[r.first])) {
       for (std::size_t i = 0; i < count; ++i) {
         out[r.first + i].z = z;
       }
-      return;
+      return false;
     }
   }
 }
@@ -239,9 +245,7 @@ void BatchedGlGraphics::flush() {
     if (batch.vertices.empty()) {
       continue;
     }
-    GLenum primitive = GL_TRIANGLES;
     if (batch.kind == Kind::lines) {
-      primitive = GL_LINES;
       glLineWidth(batch.width);
       if (batch.stippled) {
         glLineStipple(batch.factor, batch.pattern);
@@ -252,8 +256,17 @@ void BatchedGlGraphics::flush() {
     }
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &batch.vertices[0].x);
     glColorPointer(4, GL_FLOAT, sizeof(Vertex), &batch.vertices[0].r);
-    glDrawArrays(primitive, 0, static_cast<GLsizei>(batch.vertices.size()));
+    if (batch.kind == Kind::lines) {
+      glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(batch.vertices.size()));
+    } else {
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indices.size()), GL_UNSIGNED_INT,
+                     batch.indices.data());
+    }
     batch.vertices.clear();
+    batch.indices.clear();
+    // Hand each batch to the renderer at once: one that rasterizes on other threads works on it
+    // while this thread prepares the next.
+    glFlush();
   }
   glDisableClientState(GL_COLOR_ARRAY);
   glShadeModel(GL_SMOOTH);

@@ -60,7 +60,8 @@ class BatchedGlGraphics : public Graphics {
     bool stippled;
     int factor;
     std::uint16_t pattern;
-    std::vector<Vertex> vertices;  // kept between frames with its capacity
+    std::vector<Vertex> vertices;        // kept between frames with its capacity
+    std::vector<std::uint32_t> indices;  // triangles only: three vertices each
     bool holds(Kind k, float w, bool s, int f, std::uint16_t p) const;
   };
 
@@ -75,9 +76,9 @@ class BatchedGlGraphics : public Graphics {
   };
 
   std::size_t batchFor(Kind kind);
-  // Appends the primitive's vertices to the batch at depth z, or, if the batch already holds the
-  // same vertices in this flush, moves those to depth z.
-  void record(std::size_t batch, const Vertex* vertices, std::size_t count, float z);
+  // Appends the primitive's vertices to the batch at depth z and returns true, or, if the batch
+  // already holds the same vertices in this flush, moves those to depth z and returns false.
+  bool record(std::size_t batch, const Vertex* vertices, std::size_t count, float z);
   // The depth of the next primitive, flushing first when the depth buffer has no step left.
   float nextDepth();
   void applyState();
@@ -87,10 +88,10 @@ class BatchedGlGraphics : public Graphics {
   int primitives = 0;       // recorded since the last flush
   bool depthClear = false;  // the depth buffer holds nothing drawn since it was last cleared
   std::vector<Batch> batches;
-  std::vector<Vec2> fan;              // one disc's fan, reused
-  std::vector<Vertex> discTriangles;  // one disc's triangles, reused
-  std::vector<Recorded> recorded;     // open addressing, at most half full
-  std::uint32_t stamp = 1;            // of the current flush
+  std::vector<Vec2> fan;             // one disc's fan, reused
+  std::vector<Vertex> discVertices;  // one disc's fan as vertices, reused
+  std::vector<Recorded> recorded;    // open addressing, at most half full
+  std::uint32_t stamp = 1;           // of the current flush
 
   // The state as the calls left it; GL itself gets it at the end of each flush.
   Color colour{1.0f, 1.0f, 1.0f, 1.0f};

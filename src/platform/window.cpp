@@ -7,6 +7,7 @@
 
 #include "platform/app_driver.h"
 #include "platform/batched_gl_graphics.h"
+#include "platform/heap_tuning.h"
 #include "platform/input_mapping.h"
 #include "platform/kit_window.h"
 #include "platform/launch.h"
@@ -148,6 +149,7 @@ void runFrames(GLFWwindow* window, AppDriver& driver, BatchedGlGraphics& graphic
 
 int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appName) {
   glfwSetErrorCallback(recordGlfwError);
+  retainFreedHeapMemory();
   if (!glfwInit()) {
     fail("cannot open a window");
     return 1;

@@ -3,6 +3,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include "platform/heap_tuning.h"
 #include "platform/kit_window.h"
 #include "platform/pixel_projection.h"
 #include "platform/settings.h"
@@ -14,6 +15,9 @@ int openSessions = 0;
 }
 
 GlSession::GlSession(int antiAliasing, int width, int height) : w(width), h(height) {
+  if (openSessions == 0) {
+    retainFreedHeapMemory();  // as the tool's own launch does
+  }
   if (openSessions == 0 && !glfwInit()) {
     return;
   }
