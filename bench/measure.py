@@ -106,37 +106,55 @@ def first_swap(proc):
     return float(line.split()[2])
 
 
+def loop_line(proc):
+    """The probe's next 60-frame report: frames, frame CPU, thread CPU, monotonic clock."""
+    line = proc.stdout.readline()
+    if not line.startswith("frames"):
+        raise RuntimeError("the probe stopped reporting frames")
+    f = line.split()
+    return int(f[1]), float(f[3]), float(f[5]), float(f[7])
+
+
 def report_idle(xvfb, build, runs):
-    print("\nidle loop over %.0f s, share of one core, median (min to max) of %d; next to it 60 x "
-          "the frame (drawFrame + flush + swap) measured back to back. The process includes "
-          "the driver's rasterizer threads; the main thread is the loop, the application and "
-          "the driver's part on that thread" % (IDLE_SECONDS, IDLE_RUNS))
+    print("\nidle loop over %.0f s, share of one core, median (min to max) of %d. Process: all "
+          "threads, the driver's rasterizer threads included, next to 60 x the frame (drawFrame "
+          "+ flush + swap) measured back to back. Loop: the window thread's CPU outside its "
+          "frames (from drawFrame to the end of the swap), measured in the idle run itself" %
+          (IDLE_SECONDS, IDLE_RUNS))
     for level, aa in LEVELS.items():
         for points in (0, 20):
-            process, main = [], []
+            process, main, loop, in_frames, rate = [], [], [], [], []
             for _ in range(IDLE_RUNS):
                 proc = probe(xvfb, build, level, points)
                 try:
-                    first_swap(proc)
-                    time.sleep(2.0)  # past start-up
-                    p0, m0, t0 = (cpu_seconds(proc.pid), cpu_seconds(proc.pid, proc.pid),
-                                  time.monotonic())
-                    time.sleep(IDLE_SECONDS)
-                    p1, m1, t1 = (cpu_seconds(proc.pid), cpu_seconds(proc.pid, proc.pid),
-                                  time.monotonic())
+                    t0 = first_swap(proc) + 2.0  # past start-up
+                    while True:
+                        n0, f0, c0, m0 = loop_line(proc)
+                        if m0 >= t0:
+                            break
+                    p0 = cpu_seconds(proc.pid)
+                    while True:
+                        n1, f1, c1, m1 = loop_line(proc)
+                        if m1 >= m0 + IDLE_SECONDS:
+                            break
+                    p1 = cpu_seconds(proc.pid)
                 finally:
                     end_process(proc)
-                process.append((p1 - p0) / (t1 - t0))
-                main.append((m1 - m0) / (t1 - t0))
+                span = m1 - m0
+                process.append((p1 - p0) / span)
+                main.append((c1 - c0) / span)
+                in_frames.append((f1 - f0) / span)
+                loop.append(((c1 - c0) - (f1 - f0)) / span)
+                rate.append((n1 - n0) / span)
             name = "batchedSwapped/points:%d/aa:%s/min_time:0.500/real_time" % (points, aa)
             wall = 60 * statistics.median(times(runs, name)) / 1000
             frame_process = 60 * cpu_per_frame(runs, name, "process_cpu_ms") / 1000
-            frame_main = 60 * cpu_per_frame(runs, name, "cpu_time") / 1000
-            print("  %-7s %2d points: 60 x frame wall %.3f" % (level, points, wall))
+            print("  %-7s %2d points: %s frames a second; 60 x frame wall %.3f" % (
+                level, points, spread(rate, digits=1), wall))
             print("      process: idle %s, 60 x frame %.3f, beyond %.3f" % (
                 spread(process), frame_process, statistics.median(process) - frame_process))
-            print("      main thread: idle %s, 60 x frame %.3f, beyond %.3f" % (
-                spread(main), frame_main, statistics.median(main) - frame_main))
+            print("      window thread: idle %s, in frames %s, loop %s" % (
+                spread(main), spread(in_frames), spread(loop, digits=4)))
 
 
 def report_start(xvfb, build):

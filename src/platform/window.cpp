@@ -112,18 +112,23 @@ void installCallbacks(GLFWwindow* window) {
   glfwSetWindowIconifyCallback(window, onIconify);
 }
 
-// Dispatches events until the next frame is due, sleeping in between rather than spinning.
+// Dispatches events until the next frame is due, sleeping in between rather than spinning. Each
+// wait dispatches what is pending first, so a frame on time needs no separate poll.
 void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, double period) {
-  glfwPollEvents();
+  bool dispatched = false;
   for (;;) {
     if (driver.quitRequested() || glfwWindowShouldClose(window)) {
       return;
     }
     const double remaining = due - glfwGetTime();
     if (remaining <= 0.0) {
+      if (!dispatched) {
+        glfwPollEvents();  // late: still hand over what came during the frame
+      }
       break;
     }
     glfwWaitEventsTimeout(remaining);
+    dispatched = true;
   }
   due += period;
   const double now = glfwGetTime();
