@@ -1,4 +1,4 @@
-// Graphics that draws a frame in a handful of glDrawArrays calls with the same pixels as drawing
+// Graphics that draws a frame in a handful of draw calls with the same pixels as drawing
 // every line and disc on its own, in order.
 #pragma once
 
