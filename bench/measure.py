@@ -85,10 +85,9 @@ def report_frames(runs):
                     statistics.median(s) / statistics.median(b)))
 
 
-def cpu_seconds(pid, task=None):
-    """CPU time of the whole process, or of one of its threads."""
-    path = "/proc/%d/stat" % pid if task is None else "/proc/%d/task/%d/stat" % (pid, task)
-    with open(path) as f:
+def cpu_seconds(pid):
+    """CPU time of the whole process, all its threads."""
+    with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 

@@ -53,7 +53,10 @@ void KelpwiseApp::setColour(const Color& c) {
 // The colour is set once per run of rows of one colour, and the stipple is enabled around each
 // run of stippled lines only, so solid rows are always drawn with it disabled.
 void KelpwiseApp::drawConstructionLayer(const Vec2& p0, const Vec2& p1, const SegmentQuad& quad) {
+  // The cross-sections' ends are also the naive offset edges' ends.
   const Vec2 normalOffset = scaled(quad.normal, halfWidth);
+  const Vec2 p0Minus = minus(p0, normalOffset), p0Plus = plus(p0, normalOffset);
+  const Vec2 p1Minus = minus(p1, normalOffset), p1Plus = plus(p1, normalOffset);
   gl().lineWidth(constructionLineWidth);
 
   setColour(black);
@@ -61,14 +64,14 @@ void KelpwiseApp::drawConstructionLayer(const Vec2& p0, const Vec2& p1, const Se
 
   setColour(red);
   gl().enableLineStipple();
-  gl().strokeLine(minus(p0, normalOffset), plus(p0, normalOffset));
-  gl().strokeLine(minus(p1, normalOffset), plus(p1, normalOffset));
+  gl().strokeLine(p0Minus, p0Plus);
+  gl().strokeLine(p1Minus, p1Plus);
   gl().disableLineStipple();
 
   setColour(grey);
   gl().enableLineStipple();
-  gl().strokeLine(minus(p0, normalOffset), minus(p1, normalOffset));
-  gl().strokeLine(plus(p0, normalOffset), plus(p1, normalOffset));
+  gl().strokeLine(p0Minus, p1Minus);
+  gl().strokeLine(p0Plus, p1Plus);
   gl().disableLineStipple();
   if (quad.hasStartJoint) {
     const Vec2 tangentOffset = scaled(quad.startTangent, halfWidth);

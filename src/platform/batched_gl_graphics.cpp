@@ -124,9 +124,11 @@ void BatchedGlGraphics::strokeLine(Vec2 a, Vec2 b) {
     return;
   }
   const float z = nextDepth();
-  const Vertex line[2] = {{a.x, a.y, z, colour.r, colour.g, colour.b, colour.a},
-                          {b.x, b.y, z, colour.r, colour.g, colour.b, colour.a}};
-  record(batchFor(Kind::lines), line, 2, z);
+  const std::size_t index = batchFor(Kind::lines);
+  std::vector<Vertex>& out = batches[index].vertices;
+  out.push_back(Vertex{a.x, a.y, z, colour.r, colour.g, colour.b, colour.a});
+  out.push_back(Vertex{b.x, b.y, z, colour.r, colour.g, colour.b, colour.a});
+  keepUnlessRepeated(index, 2);
 }
 
 // The fan's vertices once each, and its triangles by index in the order GL_TRIANGLE_FAN makes
@@ -141,14 +143,13 @@ void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
   fan.resize(static_cast<std::size_t>(count) + 2);
   discFan(centre, radius, count, fan.data());
   const float z = nextDepth();
-  const Color c = colour;
-  discVertices.clear();
-  for (const Vec2& v : fan) {
-    discVertices.push_back(Vertex{v.x, v.y, z, c.r, c.g, c.b, c.a});
-  }
   const std::size_t index = batchFor(Kind::triangles);
-  const auto centreAt = static_cast<std::uint32_t>(batches[index].vertices.size());
-  if (record(index, discVertices.data(), discVertices.size(), z)) {
+  std::vector<Vertex>& out = batches[index].vertices;
+  const auto centreAt = static_cast<std::uint32_t>(out.size());
+  for (const Vec2& v : fan) {
+    out.push_back(Vertex{v.x, v.y, z, colour.r, colour.g, colour.b, colour.a});
+  }
+  if (keepUnlessRepeated(index, fan.size())) {
     std::vector<std::uint32_t>& triangles = batches[index].indices;
     for (std::uint32_t i = 1; i <= static_cast<std::uint32_t>(count); ++i) {
       triangles.insert(triangles.end(), {centreAt, centreAt + i, centreAt + i + 1});
@@ -166,21 +167,22 @@ std::size_t BatchedGlGraphics::batchFor(Kind kind) {
   return batches.size() - 1;
 }
 
-// Same vertices means the same bits of position and colour; depth is what record() changes.
-bool BatchedGlGraphics::record(std::size_t batch, const Vertex* vertices, std::size_t count,
-                               float z) {
+// Same vertices means the same bits of position and colour; depth is what a repeat changes.
+bool BatchedGlGraphics::keepUnlessRepeated(std::size_t batch, std::size_t count) {
+  std::vector<Vertex>& out = batches[batch].vertices;
+  const std::size_t first = out.size() - count;
+  const Vertex* added = &out[first];
   std::uint64_t hash = 14695981039346656037ull ^ batch;
   auto mix = [&hash](float f) { hash = (hash ^ bits(f)) * 1099511628211ull; };
   for (std::size_t i = 0; i < count; ++i) {
-    const Vertex& v = vertices[i];
-    for (float f : {v.x, v.y, v.r, v.g, v.b, v.a}) {
+    for (float f : {added[i].x, added[i].y, added[i].r, added[i].g, added[i].b, added[i].a}) {
       mix(f);
     }
   }
-  auto same = [&](const Vertex* earlier) {
+  auto sameAsAdded = [&](const Vertex* earlier) {
     for (std::size_t i = 0; i < count; ++i) {
       const Vertex& a = earlier[i];
-      const Vertex& b = vertices[i];
+      const Vertex& b = added[i];
       if (bits(a.x) != bits(b.x) || bits(a.y) != bits(b.y) || bits(a.r) != bits(b.r) ||
           bits(a.g) != bits(b.g) || bits(a.b) != bits(b.b) || bits(a.a) != bits(b.a)) {
         return false;
@@ -188,20 +190,20 @@ bool BatchedGlGraphics::record(std::size_t batch, const Vertex* vertices, std::s
     }
     return true;
   };
-  std::vector<Vertex>& out = batches[batch].vertices;
   const std::size_t mask = recorded.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     Recorded& r = recorded[slot];
     if (r.stamp != stamp) {
       r = Recorded{hash, stamp, static_cast<std::uint32_t>(batch),
-                   static_cast<std::uint32_t>(out.size()), static_cast<std::uint32_t>(count)};
-      out.insert(out.end(), vertices, vertices + count);
+                   static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count)};
       return true;
     }
-    if (r.hash == hash && r.batch == batch && r.count == count && same(&out[r.first])) {
+    if (r.hash == hash && r.batch == batch && r.count == count && sameAsAdded(&out[r.first])) {
+      const float z = added[0].z;
       for (std::size_t i = 0; i < count; ++i) {
         out[r.first + i].z = z;
       }
+      out.resize(first);  // within capacity: nothing is freed
       return false;
     }
   }

@@ -76,9 +76,10 @@ class BatchedGlGraphics : public Graphics {
   };
 
   std::size_t batchFor(Kind kind);
-  // Appends the primitive's vertices to the batch at depth z and returns true, or, if the batch
-  // already holds the same vertices in this flush, moves those to depth z and returns false.
-  bool record(std::size_t batch, const Vertex* vertices, std::size_t count, float z);
+  // The batch's last count vertices are a primitive just added. Keeps them and returns true, or,
+  // if the batch already held the same vertices in this flush, moves those up to the new depth,
+  // drops the new ones and returns false.
+  bool keepUnlessRepeated(std::size_t batch, std::size_t count);
   // The depth of the next primitive, flushing first when the depth buffer has no step left.
   float nextDepth();
   void applyState();
@@ -88,10 +89,9 @@ class BatchedGlGraphics : public Graphics {
   int primitives = 0;       // recorded since the last flush
   bool depthClear = false;  // the depth buffer holds nothing drawn since it was last cleared
   std::vector<Batch> batches;
-  std::vector<Vec2> fan;             // one disc's fan, reused
-  std::vector<Vertex> discVertices;  // one disc's fan as vertices, reused
-  std::vector<Recorded> recorded;    // open addressing, at most half full
-  std::uint32_t stamp = 1;           // of the current flush
+  std::vector<Vec2> fan;           // one disc's fan, reused
+  std::vector<Recorded> recorded;  // open addressing, at most half full
+  std::uint32_t stamp = 1;         // of the current flush
 
   // The state as the calls left it; GL itself gets it at the end of each flush.
   Color colour{1.0f, 1.0f, 1.0f, 1.0f};
