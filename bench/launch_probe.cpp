@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/kelpwise_app.h"
+#include "platform/heap_tuning.h"
 #include "platform/launch.h"
 #include "scenes.h"
 
@@ -75,5 +76,6 @@ int main(int argc, char** argv) {
   }
   const int level = std::strcmp(argv[1], "none") == 0 ? kelpwise::aaNone : kelpwise::aaMsaa32;
   startPoints = static_cast<std::size_t>(std::strtoul(argv[2], nullptr, 10));
+  kelpwise::retainFreedHeapMemory();  // as the tool's main does
   return kelpwise::launch(std::make_unique<ProbeApp>(), kelpwise::RendererGl(level), "Kelpwise");
 }

@@ -1,5 +1,5 @@
-# Shared set-up for scripts/run and scripts/test: installs missing Debian packages and
-# configures a build. Sourced, not run.
+# Shared set-up for the scripts in this folder: installs missing Debian packages and configures
+# a build. Sourced, not run.
 
 export DEBIAN_FRONTEND=noninteractive
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "editor_harness.h"
@@ -349,10 +350,10 @@ TEST(SegmentLayerInvariants, RandomPolylines) {
     h.app.halfWidth = static_cast<float>(width(rng));
     h.app.showConstruction = true;
     h.app.showOutline = true;
-    const Calls calls = h.frame();
-    checkFrameInvariants(calls, h.app.controlPoints, h.app.halfWidth);
-    if (HasFatalFailure() || HasFailure()) {
-      FAIL() << "round " << round;
+    SCOPED_TRACE("round " + std::to_string(round));
+    checkFrameInvariants(h.frame(), h.app.controlPoints, h.app.halfWidth);
+    if (HasFailure()) {
+      return;  // one failing round says enough
     }
   }
 }

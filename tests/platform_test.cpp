@@ -9,7 +9,7 @@
 #include "platform/app_driver.h"
 #include "platform/disc.h"
 #include "platform/input_mapping.h"
-#include "platform/multisample.h"
+#include "platform/gl_window.h"
 #include "platform/recording_graphics.h"
 
 namespace kelpwise {

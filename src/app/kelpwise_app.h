@@ -53,7 +53,7 @@ class KelpwiseApp : public AppBasic {
   void drawSegmentLayer();
   void drawConstructionLayer(const Vec2& p0, const Vec2& p1, const SegmentQuad& quad);
   void drawOutlineLayer(const SegmentQuad& quad);
-  void setColour(const Color& c);
+  void setColor(const Color& c);
 };
 
 }  // namespace kelpwise

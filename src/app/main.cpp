@@ -2,9 +2,11 @@
 #include <memory>
 
 #include "app/kelpwise_app.h"
+#include "platform/heap_tuning.h"
 #include "platform/launch.h"
 
 int main() {
+  kelpwise::retainFreedHeapMemory();
   return kelpwise::launch(std::make_unique<kelpwise::KelpwiseApp>(),
                           kelpwise::RendererGl(kelpwise::aaMsaa32), "Kelpwise");
 }

@@ -45,7 +45,7 @@ void KelpwiseApp::drawSegmentConstruction(const Vec2& p0, const Vec2& p1, const 
   }
 }
 
-void KelpwiseApp::setColour(const Color& c) {
+void KelpwiseApp::setColor(const Color& c) {
   gl().color4f(c.r, c.g, c.b, c.a);
 }
 
@@ -59,16 +59,16 @@ void KelpwiseApp::drawConstructionLayer(const Vec2& p0, const Vec2& p1, const Se
   const Vec2 p1Minus = minus(p1, normalOffset), p1Plus = plus(p1, normalOffset);
   gl().lineWidth(constructionLineWidth);
 
-  setColour(black);
+  setColor(black);
   gl().strokeLine(p0, p1);
 
-  setColour(red);
+  setColor(red);
   gl().enableLineStipple();
   gl().strokeLine(p0Minus, p0Plus);
   gl().strokeLine(p1Minus, p1Plus);
   gl().disableLineStipple();
 
-  setColour(grey);
+  setColor(grey);
   gl().enableLineStipple();
   gl().strokeLine(p0Minus, p1Minus);
   gl().strokeLine(p0Plus, p1Plus);
@@ -82,7 +82,7 @@ void KelpwiseApp::drawConstructionLayer(const Vec2& p0, const Vec2& p1, const Se
     gl().strokeLine(minus(p1, tangentOffset), plus(p1, tangentOffset));
   }
 
-  setColour(black);
+  setColor(black);
   if (quad.hasStartJoint || quad.hasEndJoint) {
     gl().enableLineStipple();
     if (quad.hasStartJoint) {
@@ -104,7 +104,7 @@ void KelpwiseApp::drawConstructionLayer(const Vec2& p0, const Vec2& p1, const Se
 // stippled, each stippled line starting at the point its pattern starts from.
 void KelpwiseApp::drawOutlineLayer(const SegmentQuad& quad) {
   gl().lineWidth(outlineLineWidth);
-  setColour(black);
+  setColor(black);
   gl().strokeLine(quad.startLeft, quad.endLeft);
   gl().strokeLine(quad.startRight, quad.endRight);
   gl().enableLineStipple();

@@ -4,34 +4,23 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
 
 #include "platform/disc.h"
+#include "platform/gl_graphics.h"
 
 namespace kelpwise {
 
 namespace {
 
-// Steps of two units of a 16-bit depth buffer: a rounding either way cannot make two
-// consecutive primitives meet. Deeper buffers gain nothing, as vertex z is a 32-bit float.
-constexpr int depthBitsUsed = 16;
-constexpr int depthUnitsPerStep = 2;
-
-int depthSteps(int bits) {
-  const int used = std::min(bits, depthBitsUsed);
-  if (used < 2) {
-    return 0;
-  }
-  return ((1 << used) - 1) / depthUnitsPerStep - 1;  // all strictly nearer than the cleared 1.0
+int grantedDepthBits() {
+  GLint bits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &bits);
+  return bits;
 }
 
-std::size_t tableSize(int primitives) {
-  std::size_t size = 1;
-  while (size < 2 * static_cast<std::size_t>(primitives)) {
-    size *= 2;
-  }
-  return size;
+int flushCapacity(const DepthOrder& order, int primitivesPerFlush) {
+  return primitivesPerFlush > 0 ? std::min(order.steps(), primitivesPerFlush) : order.steps();
 }
 
 std::uint32_t bits(float f) {
@@ -42,92 +31,82 @@ std::uint32_t bits(float f) {
 
 }  // namespace
 
-bool BatchedGlGraphics::Batch::holds(Kind k, float w, bool s, int f, std::uint16_t p) const {
-  if (kind != k) {
-    return false;
-  }
-  if (k == Kind::triangles) {
-    return true;
-  }
-  return width == w && stippled == s && (!s || (factor == f && pattern == p));
+BatchedGlGraphics::BatchedGlGraphics(int primitivesPerFlush)
+    : depthOrder(grantedDepthBits()),
+      capacity(flushCapacity(depthOrder, primitivesPerFlush)),
+      state(currentGlState()),
+      repeats(capacity) {}
+
+bool BatchedGlGraphics::contextHasDepth() {
+  return DepthOrder(grantedDepthBits()).steps() > 0;
 }
 
-BatchedGlGraphics::BatchedGlGraphics(int primitivesPerFlush) {
-  GLint bits = 0;
-  glGetIntegerv(GL_DEPTH_BITS, &bits);
-  capacity = depthSteps(bits);
-  if (primitivesPerFlush > 0 && capacity > 0) {
-    capacity = std::min(capacity, primitivesPerFlush);
-  }
+// 1. State.
+
+BatchedGlGraphics::State BatchedGlGraphics::currentGlState() {
+  State s;
   GLfloat current[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   glGetFloatv(GL_CURRENT_COLOR, current);
-  colour = Color{current[0], current[1], current[2], current[3]};
-  glGetFloatv(GL_LINE_WIDTH, &width);
-  GLint stippleFactor = 1, stipplePattern = 0xFFFF;
-  glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &stippleFactor);
-  glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &stipplePattern);
-  factor = stippleFactor;
-  pattern = static_cast<std::uint16_t>(stipplePattern);
-  stippled = glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE;
-  if (capacity > 0) {
-    recorded.assign(tableSize(capacity), Recorded{0, 0, 0, 0, 0});
+  s.color = Color{current[0], current[1], current[2], current[3]};
+  glGetFloatv(GL_LINE_WIDTH, &s.width);
+  GLint factor = 1, pattern = 0xFFFF;
+  glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &factor);
+  glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
+  s.factor = factor;
+  s.pattern = static_cast<std::uint16_t>(pattern);
+  s.stippled = glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE;
+  return s;
+}
+
+// A colour array leaves the current colour undefined, and the batches set width and stipple.
+void BatchedGlGraphics::applyState() const {
+  glColor4f(state.color.r, state.color.g, state.color.b, state.color.a);
+  glLineWidth(state.width);
+  glLineStipple(state.factor, state.pattern);
+  if (state.stippled) {
+    glEnable(GL_LINE_STIPPLE);
+  } else {
+    glDisable(GL_LINE_STIPPLE);
   }
 }
 
 void BatchedGlGraphics::color4f(float r, float g, float b, float a) {
-  colour = Color{r, g, b, a};
-  if (capacity == 0) {
-    direct.color4f(r, g, b, a);
-  }
+  state.color = Color{r, g, b, a};
 }
 
-void BatchedGlGraphics::lineWidth(float w) {
-  width = w;
-  if (capacity == 0) {
-    direct.lineWidth(w);
-  }
+void BatchedGlGraphics::lineWidth(float width) {
+  state.width = width;
 }
 
-void BatchedGlGraphics::lineStipple(int f, std::uint16_t p) {
-  factor = f;
-  pattern = p;
-  if (capacity == 0) {
-    direct.lineStipple(f, p);
-  }
+void BatchedGlGraphics::lineStipple(int factor, std::uint16_t pattern) {
+  state.factor = factor;
+  state.pattern = pattern;
 }
 
 void BatchedGlGraphics::enableLineStipple() {
-  stippled = true;
-  if (capacity == 0) {
-    direct.enableLineStipple();
-  }
+  state.stippled = true;
 }
 
 void BatchedGlGraphics::disableLineStipple() {
-  stippled = false;
-  if (capacity == 0) {
-    direct.disableLineStipple();
-  }
+  state.stippled = false;
 }
+
+// 2. Recording.
 
 void BatchedGlGraphics::clearFrame(Color color, bool clearDepth) {
   flush();  // what was drawn before the clear is cleared with it
-  direct.clearFrame(color, clearDepth);
+  clearFramebuffer(color, clearDepth);
   if (clearDepth) {
     depthClear = true;
   }
 }
 
 void BatchedGlGraphics::strokeLine(Vec2 a, Vec2 b) {
-  if (capacity == 0) {
-    direct.strokeLine(a, b);
-    return;
-  }
   const float z = nextDepth();
   const std::size_t index = batchFor(Kind::lines);
   std::vector<Vertex>& out = batches[index].vertices;
-  out.push_back(Vertex{a.x, a.y, z, colour.r, colour.g, colour.b, colour.a});
-  out.push_back(Vertex{b.x, b.y, z, colour.r, colour.g, colour.b, colour.a});
+  out.push_back(vertexAt(a, z));
+  out.push_back(vertexAt(b, z));
   keepUnlessRepeated(index, 2);
 }
 
@@ -135,10 +114,6 @@ void BatchedGlGraphics::strokeLine(Vec2 a, Vec2 b) {
 // them: centre, rim i, rim i + 1. A disc's vertices are shared by its triangles, so the driver
 // transforms each once.
 void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
-  if (capacity == 0) {
-    direct.fillDisc(centre, radius, segments);
-    return;
-  }
   const int count = discSegmentCount(radius, segments);
   fan.resize(static_cast<std::size_t>(count) + 2);
   discFan(centre, radius, count, fan.data());
@@ -147,7 +122,7 @@ void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
   std::vector<Vertex>& out = batches[index].vertices;
   const auto centreAt = static_cast<std::uint32_t>(out.size());
   for (const Vec2& v : fan) {
-    out.push_back(Vertex{v.x, v.y, z, colour.r, colour.g, colour.b, colour.a});
+    out.push_back(vertexAt(v, z));
   }
   if (keepUnlessRepeated(index, fan.size())) {
     std::vector<std::uint32_t>& triangles = batches[index].indices;
@@ -157,31 +132,55 @@ void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
   }
 }
 
+bool BatchedGlGraphics::Batch::holds(Kind k, const State& s) const {
+  if (kind != k) {
+    return false;
+  }
+  if (k == Kind::triangles) {
+    return true;
+  }
+  return width == s.width && stippled == s.stippled &&
+         (!s.stippled || (factor == s.factor && pattern == s.pattern));
+}
+
 std::size_t BatchedGlGraphics::batchFor(Kind kind) {
   for (std::size_t i = 0; i < batches.size(); ++i) {
-    if (batches[i].holds(kind, width, stippled, factor, pattern)) {
+    if (batches[i].holds(kind, state)) {
       return i;
     }
   }
-  batches.push_back(Batch{kind, width, stippled, factor, pattern, {}, {}});
+  batches.push_back(Batch{kind, state.width, state.stippled, state.factor, state.pattern, {}, {}});
   return batches.size() - 1;
 }
 
-// Same vertices means the same bits of position and colour; depth is what a repeat changes.
+BatchedGlGraphics::Vertex BatchedGlGraphics::vertexAt(Vec2 p, float z) const {
+  return Vertex{p.x, p.y, z, state.color.r, state.color.g, state.color.b, state.color.a};
+}
+
+// 3. Order.
+
+float BatchedGlGraphics::nextDepth() {
+  if (primitives == capacity) {
+    flush();
+  }
+  return depthOrder.vertexZ(primitives++);
+}
+
+// 4. Repeats. Same vertices means the same bits of position and colour; depth is what a repeat
+// changes.
 bool BatchedGlGraphics::keepUnlessRepeated(std::size_t batch, std::size_t count) {
   std::vector<Vertex>& out = batches[batch].vertices;
   const std::size_t first = out.size() - count;
   const Vertex* added = &out[first];
-  std::uint64_t hash = 14695981039346656037ull ^ batch;
-  auto mix = [&hash](float f) { hash = (hash ^ bits(f)) * 1099511628211ull; };
+  std::uint64_t hash = 14695981039346656037ull ^ batch;  // FNV-1a over the bits
   for (std::size_t i = 0; i < count; ++i) {
     for (float f : {added[i].x, added[i].y, added[i].r, added[i].g, added[i].b, added[i].a}) {
-      mix(f);
+      hash = (hash ^ bits(f)) * 1099511628211ull;
     }
   }
-  auto sameAsAdded = [&](const Vertex* earlier) {
+  const auto sameAsAdded = [&](const VertexRange& earlier) {
     for (std::size_t i = 0; i < count; ++i) {
-      const Vertex& a = earlier[i];
+      const Vertex& a = out[earlier.first + i];
       const Vertex& b = added[i];
       if (bits(a.x) != bits(b.x) || bits(a.y) != bits(b.y) || bits(a.r) != bits(b.r) ||
           bits(a.g) != bits(b.g) || bits(a.b) != bits(b.b) || bits(a.a) != bits(b.a)) {
@@ -190,43 +189,29 @@ bool BatchedGlGraphics::keepUnlessRepeated(std::size_t batch, std::size_t count)
     }
     return true;
   };
-  const std::size_t mask = recorded.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    Recorded& r = recorded[slot];
-    if (r.stamp != stamp) {
-      r = Recorded{hash, stamp, static_cast<std::uint32_t>(batch),
-                   static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count)};
-      return true;
-    }
-    if (r.hash == hash && r.batch == batch && r.count == count && sameAsAdded(&out[r.first])) {
-      const float z = added[0].z;
-      for (std::size_t i = 0; i < count; ++i) {
-        out[r.first + i].z = z;
-      }
-      out.resize(first);  // within capacity: nothing is freed
-      return false;
-    }
+  const VertexRange range{static_cast<std::uint32_t>(batch), static_cast<std::uint32_t>(first),
+                          static_cast<std::uint32_t>(count)};
+  const std::optional<VertexRange> earlier = repeats.findOrRecord(hash, range, sameAsAdded);
+  if (!earlier) {
+    return true;
   }
+  const float z = added[0].z;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[earlier->first + i].z = z;
+  }
+  out.resize(first);  // within capacity: nothing is freed
+  return false;
 }
 
-// Window depth 1 - (k + 1) * step for the k-th primitive; the flush maps vertex z to depth as
-// (z + 1) / 2.
-float BatchedGlGraphics::nextDepth() {
-  if (primitives == capacity) {
-    flush();
-  }
-  const double step = static_cast<double>(depthUnitsPerStep) / ((1 << depthBitsUsed) - 1);
-  const double depth = 1.0 - (primitives + 1) * step;
-  ++primitives;
-  return static_cast<float>(2.0 * depth - 1.0);
-}
+// 5. Flush.
 
 void BatchedGlGraphics::flush() {
   if (primitives == 0) {
     return;
   }
   if (!depthClear) {
-    glClear(GL_DEPTH_BUFFER_BIT);  // depth writes stay enabled in this kit
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
   }
   // The projection as it is for x, y and w, with vertex z passed straight through as depth.
   GLint mode = GL_MODELVIEW;
@@ -242,6 +227,7 @@ void BatchedGlGraphics::flush() {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glShadeModel(GL_FLAT);
+  glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   for (Batch& batch : batches) {
     if (batch.vertices.empty()) {
@@ -270,7 +256,7 @@ void BatchedGlGraphics::flush() {
     // while this thread prepares the next.
     glFlush();
   }
-  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_COLOR_ARRAY);  // the vertex array stays enabled, as GlGraphics has it
   glShadeModel(GL_SMOOTH);
   glDisable(GL_DEPTH_TEST);
 
@@ -278,23 +264,8 @@ void BatchedGlGraphics::flush() {
   glMatrixMode(static_cast<GLenum>(mode));
   primitives = 0;
   depthClear = false;
-  if (++stamp == 0) {  // after four billion flushes: empty the slots for real
-    std::fill(recorded.begin(), recorded.end(), Recorded{0, 0, 0, 0, 0});
-    stamp = 1;
-  }
+  repeats.clear();
   applyState();
-}
-
-// A colour array leaves the current colour undefined, and the batches set width and stipple.
-void BatchedGlGraphics::applyState() {
-  glColor4f(colour.r, colour.g, colour.b, colour.a);
-  glLineWidth(width);
-  glLineStipple(factor, pattern);
-  if (stippled) {
-    glEnable(GL_LINE_STIPPLE);
-  } else {
-    glDisable(GL_LINE_STIPPLE);
-  }
 }
 
 }  // namespace kelpwise

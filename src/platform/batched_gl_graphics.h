@@ -1,35 +1,42 @@
-// Graphics that draws a frame in a handful of draw calls with the same pixels as drawing
-// every line and disc on its own, in order.
+// Graphics that draws a frame in a handful of draw calls with the same pixels as drawing every
+// line and disc on its own, in order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/gl_graphics.h"
+#include "platform/depth_order.h"
 #include "platform/graphics.h"
+#include "platform/repeat_table.h"
 
 namespace kelpwise {
 
-// Lines and discs are recorded with the state current at the call and drawn at flush(), grouped
-// by the state that cannot vary within one draw call (kind, line width, stipple). Colour travels
-// per vertex under flat shading, so it is exact. The order of the calls is kept by the depth
-// test: every primitive gets its own depth, nearer the later it was made, so a later primitive
-// covers an earlier one whatever group it is drawn in. Separate GL_LINES segments restart the
-// stipple each, as separate draw calls do.
+// 1. State. The state calls only change a copy of the GL state; GL itself gets it at the end of
+//    each flush, as the calls left it.
+// 2. Recording. Each line and disc is recorded with the state current at its call, into the
+//    batch of the state that cannot vary within one draw call (kind, line width, stipple).
+//    Colour travels per vertex under flat shading, so it is exact. Separate GL_LINES segments
+//    restart the stipple each, as separate draw calls do.
+// 3. Order. The order of the calls is kept by the depth test: every primitive gets its own depth
+//    (DepthOrder), nearer the later it was made, so a later primitive covers an earlier one
+//    whatever batch it is drawn in. The depth buffer bounds the primitives one flush can order;
+//    more are drawn in several flushes with only the depth cleared between them.
+// 4. Repeats. A primitive made again with the same vertices, colour and batch covers exactly the
+//    samples its earlier copy covers, so nothing drawn in between shows through where the earlier
+//    copy was: instead of drawing it twice, the earlier copy moves up to the later depth
+//    (RepeatTable finds it).
+// 5. Flush. Each batch is one draw call, handed to the driver as soon as it is made.
 //
-// A primitive made again with the same vertices, colour and state covers exactly the samples its
-// earlier copy covers, so nothing drawn in between shows through where the earlier copy was:
-// instead of drawing it twice, the earlier copy is moved up to the later depth. The editor draws
-// every joint's tangent, miter line, short edge and corner discs once for each segment sharing it.
-//
-// The depth buffer bounds the primitives one flush can order; more are drawn in several flushes
-// with only the depth cleared between them. Without a depth buffer every call draws at once.
+// Needs a depth buffer: with none, draw through GlGraphics.
 class BatchedGlGraphics : public Graphics {
  public:
   // Needs the context current; reads the granted depth bits and the state the context starts
   // with. primitivesPerFlush > 0 lowers the bound the depth buffer gives.
   explicit BatchedGlGraphics(int primitivesPerFlush = 0);
+
+  // True when the current context's depth buffer can order primitives at all.
+  static bool contextHasDepth();
 
   void color4f(float r, float g, float b, float a) override;
   void lineWidth(float width) override;
@@ -44,10 +51,17 @@ class BatchedGlGraphics : public Graphics {
   // loop calls it before swapping.
   void flush();
 
-  // How many primitives one flush orders; 0 when there is no depth buffer and nothing batches.
+  // How many primitives one flush orders.
   int primitivesPerFlush() const { return capacity; }
 
  private:
+  struct State {
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    float width = 1.0f;
+    bool stippled = false;
+    int factor = 1;
+    std::uint16_t pattern = 0xFFFF;
+  };
   struct Vertex {
     float x, y, z;
     float r, g, b, a;
@@ -62,43 +76,29 @@ class BatchedGlGraphics : public Graphics {
     std::uint16_t pattern;
     std::vector<Vertex> vertices;        // kept between frames with its capacity
     std::vector<std::uint32_t> indices;  // triangles only: three vertices each
-    bool holds(Kind k, float w, bool s, int f, std::uint16_t p) const;
+    bool holds(Kind k, const State& s) const;
   };
 
-  // Where one flush's primitive lies, so that a repeat of it can be found. Slots from an earlier
-  // flush carry an older stamp and count as empty.
-  struct Recorded {
-    std::uint64_t hash;
-    std::uint32_t stamp;
-    std::uint32_t batch;
-    std::uint32_t first;
-    std::uint32_t count;
-  };
+  static State currentGlState();
+  void applyState() const;
 
   std::size_t batchFor(Kind kind);
+  Vertex vertexAt(Vec2 p, float z) const;
   // The batch's last count vertices are a primitive just added. Keeps them and returns true, or,
   // if the batch already held the same vertices in this flush, moves those up to the new depth,
   // drops the new ones and returns false.
   bool keepUnlessRepeated(std::size_t batch, std::size_t count);
   // The depth of the next primitive, flushing first when the depth buffer has no step left.
   float nextDepth();
-  void applyState();
 
-  GlGraphics direct;  // for contexts without a depth buffer
+  DepthOrder depthOrder;
   int capacity = 0;
+  State state;
   int primitives = 0;       // recorded since the last flush
   bool depthClear = false;  // the depth buffer holds nothing drawn since it was last cleared
   std::vector<Batch> batches;
-  std::vector<Vec2> fan;           // one disc's fan, reused
-  std::vector<Recorded> recorded;  // open addressing, at most half full
-  std::uint32_t stamp = 1;         // of the current flush
-
-  // The state as the calls left it; GL itself gets it at the end of each flush.
-  Color colour{1.0f, 1.0f, 1.0f, 1.0f};
-  float width = 1.0f;
-  bool stippled = false;
-  int factor = 1;
-  std::uint16_t pattern = 0xFFFF;
+  std::vector<Vec2> fan;  // one disc's fan, reused
+  RepeatTable repeats;
 };
 
 }  // namespace kelpwise

@@ -9,6 +9,16 @@ namespace kelpwise {
 
 static_assert(sizeof(Vec2) == 2 * sizeof(GLfloat), "Vec2 arrays are handed to GL as they are");
 
+void clearFramebuffer(Color color, bool clearDepth) {
+  glClearColor(color.r, color.g, color.b, color.a);
+  if (clearDepth) {
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+}
+
 GlGraphics::GlGraphics() {
   glEnableClientState(GL_VERTEX_ARRAY);
 }
@@ -34,13 +44,7 @@ void GlGraphics::disableLineStipple() {
 }
 
 void GlGraphics::clearFrame(Color color, bool clearDepth) {
-  glClearColor(color.r, color.g, color.b, color.a);
-  if (clearDepth) {
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  } else {
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
+  clearFramebuffer(color, clearDepth);
 }
 
 void GlGraphics::strokeLine(Vec2 a, Vec2 b) {

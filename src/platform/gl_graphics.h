@@ -1,4 +1,5 @@
-// Graphics on a legacy OpenGL context: client-side vertex arrays and glDrawArrays.
+// Graphics on a legacy OpenGL context: client-side vertex arrays and glDrawArrays, each line and
+// disc drawn on its own.
 #pragma once
 
 #include <vector>
@@ -6,6 +7,10 @@
 #include "platform/graphics.h"
 
 namespace kelpwise {
+
+// clearFrame on the current context: the clear colour, and with clearDepth depth writes enabled
+// and the depth buffer cleared too.
+void clearFramebuffer(Color color, bool clearDepth);
 
 class GlGraphics : public Graphics {
  public:

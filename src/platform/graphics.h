@@ -1,5 +1,6 @@
 // The drawing seam: every OpenGL state call and drawing operation the application makes.
-// The window draws through GlGraphics; tests record the same calls with RecordingGraphics.
+// The window draws through BatchedGlGraphics (GlGraphics where the context has no depth buffer);
+// tests record the same calls with RecordingGraphics.
 #pragma once
 
 #include <cstdint>

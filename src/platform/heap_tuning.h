@@ -6,8 +6,8 @@ namespace kelpwise {
 
 // A software GL driver allocates its per-frame work lists afresh each frame; with the C
 // library's defaults every frame hands that memory back to the system and faults it in again,
-// page by page. Call once before the first context is made. Does nothing where the C library
-// has no such knobs.
+// page by page. A choice for the whole process: call once at its start, before the first
+// context is made. Does nothing where the C library has no such knobs.
 void retainFreedHeapMemory();
 
 }  // namespace kelpwise

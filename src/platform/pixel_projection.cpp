@@ -1,4 +1,4 @@
-// The kit's coordinate convention on the current context.
+// The platform's coordinate convention on the current context.
 #include "platform/pixel_projection.h"
 
 #include <GL/gl.h>

@@ -1,4 +1,4 @@
-// The kit's coordinate convention on the current context: vertex (x, y) at z = 0 lands on
+// The platform's coordinate convention on the current context: vertex (x, y) at z = 0 lands on
 // client pixel (x, y), origin top-left, y down.
 #pragma once
 

@@ -3,8 +3,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include "platform/gl_window.h"
 #include "platform/heap_tuning.h"
-#include "platform/kit_window.h"
 #include "platform/pixel_projection.h"
 #include "platform/settings.h"
 
@@ -16,7 +16,7 @@ int openSessions = 0;
 
 GlSession::GlSession(int antiAliasing, int width, int height) : w(width), h(height) {
   if (openSessions == 0) {
-    retainFreedHeapMemory();  // as the tool's own launch does
+    retainFreedHeapMemory();  // as the tool's main does
   }
   if (openSessions == 0 && !glfwInit()) {
     return;
@@ -26,7 +26,7 @@ GlSession::GlSession(int antiAliasing, int width, int height) : w(width), h(heig
   settings.setTitle("Quadstrip from polyline");
   settings.setWindowSize(width, height);
   settings.resizable = false;  // nothing may change the size under the read-back
-  window = createKitWindow(settings, antiAliasing);
+  window = createGlWindow(settings, antiAliasing);
   if (window == nullptr) {
     return;
   }

@@ -1,14 +1,38 @@
-// The kit's GLFW window and its OpenGL context.
-#include "platform/kit_window.h"
+// The GLFW window and its OpenGL context.
+#include "platform/gl_window.h"
 
 #include <GLFW/glfw3.h>
 
-#include "platform/multisample.h"
+#include <algorithm>
+#include <array>
+
 #include "platform/settings.h"
 
 namespace kelpwise {
 
-GLFWwindow* createKitWindow(const Settings& settings, int antiAliasing) {
+namespace {
+constexpr std::array<int, 7> samplesByLevel = {0, 2, 4, 6, 8, 16, 32};
+
+int clampedLevel(int level) {
+  return std::clamp(level, 0, static_cast<int>(samplesByLevel.size()) - 1);
+}
+}  // namespace
+
+int samplesForLevel(int level) {
+  return samplesByLevel[static_cast<std::size_t>(clampedLevel(level))];
+}
+
+int createWithCascade(int level, const std::function<bool(int samples)>& tryCreate) {
+  for (int l = clampedLevel(level); l >= 0; --l) {
+    const int samples = samplesForLevel(l);
+    if (tryCreate(samples)) {
+      return samples;
+    }
+  }
+  return -1;
+}
+
+GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   glfwDefaultWindowHints();
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once placed and started
   glfwWindowHint(GLFW_RESIZABLE, settings.resizable ? GLFW_TRUE : GLFW_FALSE);

@@ -1,16 +1,18 @@
-// The GLFW window: its life, the paced frame loop, and the callbacks that hand events to the
-// AppDriver.
+// launch: the GLFW window's life, the paced frame loop, and the callbacks that hand the
+// window's events to the AppDriver.
+#include "platform/launch.h"
+
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/app_driver.h"
 #include "platform/batched_gl_graphics.h"
-#include "platform/heap_tuning.h"
+#include "platform/gl_graphics.h"
+#include "platform/gl_window.h"
 #include "platform/input_mapping.h"
-#include "platform/kit_window.h"
-#include "platform/launch.h"
 #include "platform/pixel_projection.h"
 
 namespace kelpwise {
@@ -112,6 +114,28 @@ void installCallbacks(GLFWwindow* window) {
   glfwSetWindowIconifyCallback(window, onIconify);
 }
 
+// Batched where the depth buffer can keep the calls in order, else every call drawn on its own.
+class WindowGraphics {
+ public:
+  WindowGraphics() {
+    if (BatchedGlGraphics::contextHasDepth()) {
+      batched.emplace();
+    } else {
+      direct.emplace();
+    }
+  }
+  Graphics& graphics() { return batched ? static_cast<Graphics&>(*batched) : *direct; }
+  void flush() {
+    if (batched) {
+      batched->flush();
+    }
+  }
+
+ private:
+  std::optional<BatchedGlGraphics> batched;
+  std::optional<GlGraphics> direct;
+};
+
 // Dispatches events until the next frame is due, sleeping in between rather than spinning. Each
 // wait dispatches what is pending first, so a frame on time needs no separate poll.
 void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, double period) {
@@ -137,8 +161,9 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
   }
 }
 
-void runFrames(GLFWwindow* window, AppDriver& driver, BatchedGlGraphics& graphics,
-               double frameRate) {
+// Paced by its own timer, which keeps the set rate where the swap does not wait for the display
+// (Xvfb, a display faster than 60 Hz, a driver that ignores the swap interval).
+void runFrames(GLFWwindow* window, AppDriver& driver, WindowGraphics& graphics, double frameRate) {
   const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
@@ -154,21 +179,20 @@ void runFrames(GLFWwindow* window, AppDriver& driver, BatchedGlGraphics& graphic
 
 int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appName) {
   glfwSetErrorCallback(recordGlfwError);
-  retainFreedHeapMemory();
   if (!glfwInit()) {
     fail("cannot open a window");
     return 1;
   }
   const Settings settings = AppDriver::configure(*app, appName);
 
-  GLFWwindow* window = createKitWindow(settings, renderer.antiAliasing);
+  GLFWwindow* window = createGlWindow(settings, renderer.antiAliasing);
   if (window == nullptr) {
     fail("cannot create a window with an OpenGL context");
     glfwTerminate();
     return 1;
   }
   glfwMakeContextCurrent(window);
-  glfwSwapInterval(1);
+  glfwSwapInterval(1);  // where the driver waits for the display, a presented frame never tears
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);  // what the driver granted, not what was asked
   if (samples > 0) {
@@ -176,8 +200,8 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   }
 
   {
-    BatchedGlGraphics graphics;
-    AppDriver driver(*app, graphics);
+    WindowGraphics graphics;
+    AppDriver driver(*app, graphics.graphics());
     glfwSetWindowUserPointer(window, &driver);
     installCallbacks(window);
     centreOnPrimaryMonitor(window, settings);
