@@ -20,7 +20,10 @@ def main(tool, out):
             t.key(*["bracketleft"] * 20)  # half width 30 keeps the strip inside the window
             for x, y in POINTS:
                 t.click(x, y)
-            t.settle()
+            # Input is handled in order: once the last point's disc shows, so does the rest.
+            last_x, last_y = POINTS[-1]
+            t.wait_for(lambda p: any(p[last_y + dy][last_x + dx] == (255, 0, 0)
+                                     for dx in range(-4, 5) for dy in range(-4, 5)))
             xwd = subprocess.run(["xwd", "-id", t.window, "-silent"], env=xvfb.env, check=True,
                                  capture_output=True).stdout
             os.makedirs(os.path.dirname(out), exist_ok=True)

@@ -35,8 +35,7 @@ class WindowTest(unittest.TestCase):
         t.key("c", "o")  # only the control points, no segment drawn over them
         t.click(100, 100)
         t.click(300, 200)
-        t.settle()
-        pixels = t.grab()
+        pixels = t.wait_for(lambda p: p[200][300] == RED)
         # A disc of radius 5 at each click, white between and around them.
         self.assertColourAt(pixels, [(100, 100), (102, 100), (100, 98), (300, 200), (298, 201)], RED)
         self.assertColourAt(pixels, [(108, 100), (100, 108), (200, 150), (10, 10), (500, 500),
@@ -49,8 +48,7 @@ class WindowTest(unittest.TestCase):
         t.move(700, 600)
         t.move(400, 420)
         t.up()
-        t.settle()
-        pixels = t.grab()
+        pixels = t.wait_for(lambda p: p[420][400] == RED and p[100][100] == WHITE)
         self.assertColourAt(pixels, [(400, 420), (300, 200)], RED)
         self.assertColourAt(pixels, [(100, 100)], WHITE)
 
@@ -59,13 +57,13 @@ class WindowTest(unittest.TestCase):
 
     def test_segment_construction_pixels_and_layer_keys(self):
         t = self.tool
-        t.click(100, 100)
-        t.click(300, 100)
-        t.settle()
-        both = t.grab()
-
         def dark(p):
             return max(p) < 64
+
+        t.click(100, 100)
+        t.click(300, 100)
+        # The second point makes the segment: its outline's long edge runs along y = 50.
+        both = t.wait_for(lambda p: dark(p[50][200]))
 
         # The outline's long edges: dark along y = 50 and y = 150 between the corner discs.
         for y in (50, 150):
@@ -83,26 +81,29 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(all(n == 4 for _, n in runs[1:-1]) and len(runs) >= 8, runs)
 
         t.key("o")  # outline off: the naive edge at y = 50 is grey and stippled
-        t.settle()
-        construction = t.grab()
+        construction = t.wait_for(lambda p: not any(dark(p[50][x]) for x in range(110, 290)))
         row = [construction[50][x] for x in range(110, 290)]
         self.assertFalse(any(dark(p) for p in row))
         self.assertIn(WHITE, row)
         self.assertTrue(dark(construction[100][200]))  # the centre line stays
 
         t.key("c")  # both layers off: only the discs
-        t.settle()
-        bare = t.grab()
+        bare = t.wait_for(lambda p: p[100][200] == WHITE)
         self.assertColourAt(bare, [(200, 50), (200, 100), (200, 150), (100, 70)], WHITE)
         self.assertColourAt(bare, [(100, 100), (300, 100)], RED)
 
         t.key("c", "o")
-        t.settle()
-        self.assertEqual(t.grab(), both)
+        self.assertEqual(t.wait_for(lambda p: p == both), both)
 
         t.key(*["bracketleft"] * 10)
-        t.settle()
-        narrow = t.grab()
+
+        def edge_at_half_width_40(p):
+            # The top long edge's rows in one column: centred on y = 60 at half width 40, on
+            # y = 59 or above at any wider half width passed on the way.
+            rows = [y for y in range(40, 75) if dark(p[y][200])]
+            return bool(rows) and sum(rows) / len(rows) >= 59.5
+
+        narrow = t.wait_for(edge_at_half_width_40)
         for y in (60, 140):
             self.assertTrue(all(dark(narrow[y][x]) for x in range(106, 295)), "edge at y=%d" % y)
         self.assertColourAt(narrow, [(200, 50), (200, 150)], WHITE)

@@ -160,19 +160,17 @@ class Tool:
     def key(self, *names):
         self.x.run("xdotool", "key", "--delay", "20", *names)
 
-    def settle(self, timeout=10.0):
-        """Lets frames go by until the picture shows the input sent so far: at least a quarter
-        of a second, then until two grabs a tenth of a second apart agree (a loaded machine
-        may draw far fewer than 60 frames a second)."""
-        time.sleep(0.25)
-        previous = self.grab()
+    def wait_for(self, shows, timeout=20.0):
+        """Grabs the client area until shows(pixels) holds, and returns those pixels; the last
+        grab when it never did by the timeout (a loaded machine may draw far fewer than 60
+        frames a second). Wait for what the last input sent must change: the window handles
+        input in order, so then it has handled all of it."""
         end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            time.sleep(0.1)
-            current = self.grab()
-            if current == previous:
-                return
-            previous = current
+        while True:
+            pixels = self.grab()
+            if shows(pixels) or time.monotonic() > end:
+                return pixels
+            time.sleep(0.05)
 
     def close_button(self):
         """What a window manager sends when the close button is pressed: WM_DELETE_WINDOW."""
