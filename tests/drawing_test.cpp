@@ -137,10 +137,10 @@ const Calls turnSecond = {pattern,
                           off};
 
 struct FrameCase {
-  const char* name;
+  const char* name = "";
   std::vector<Vec2> points;
-  bool construction;
-  bool outline;
+  bool construction = true;
+  bool outline = true;
   Calls segments;  // everything after the clear and the control-point discs
 };
 
@@ -242,9 +242,9 @@ TEST(SegmentLayerAcuteTurn, MiterRunsFarOutsideTheWindowUnclamped) {
 // No tangent or miter line is drawn at such a joint, and both quads end square there.
 TEST(SegmentLayerSquareJoints, NoTangentOrMiterAtTheJoint) {
   struct Case {
-    const char* name;
+    const char* name = "";
     std::vector<Vec2> points;
-    int segmentsDrawn;
+    int segmentsDrawn = 0;
     Calls present;  // the square ends' corners at the joint (300, 100)
   };
   const Case cases[] = {

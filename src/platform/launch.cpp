@@ -132,8 +132,8 @@ class WindowGraphics {
   }
 
  private:
-  std::optional<BatchedGlGraphics> batched;
-  std::optional<GlGraphics> direct;
+  std::optional<BatchedGlGraphics> batched{};
+  std::optional<GlGraphics> direct{};
 };
 
 // Dispatches events until the next frame is due, sleeping in between rather than spinning. Each
