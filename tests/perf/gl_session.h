@@ -1,5 +1,6 @@
 // A real kit window and OpenGL context on the display in DISPLAY, for the drawing tests and
-// benchmarks: the product's context, projection and multisampling cascade, with read-back.
+// benchmarks: the product's context, projection and multisampling cascade, with read-back of
+// the pixels as the window shows them.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,15 @@ class GlSession {
   int width() const { return w; }
   int height() const { return h; }
 
-  // The back buffer as RGBA bytes, bottom row first, after everything drawn has finished.
+  // The back buffer as RGBA bytes, bottom row first, after everything drawn has finished, with
+  // every pixel's samples resolved to its one colour, as the swap shows it. A plain read of a
+  // multisampled back buffer may return a single sample of each pixel. Throws
+  // std::runtime_error if the context refuses the resolve.
   std::vector<std::uint8_t> readBack();
   void swapAndPoll();
+  // Raises the window, swaps, and reads what the X server then holds in it, in the layout of
+  // readBack with alpha 255. The back buffer is undefined afterwards.
+  std::vector<std::uint8_t> swapAndReadWindow();
 
  private:
   GLFWwindow* window = nullptr;
@@ -34,6 +41,9 @@ class GlSession {
   int h;
   int grantedSamples = 0;
   int grantedDepthBits = 0;
+  // A single-sample framebuffer the back buffer is resolved into, made at the first read-back.
+  unsigned resolveFramebuffer = 0;
+  unsigned resolveColour = 0;
 };
 
 }  // namespace kelpwise
