@@ -357,9 +357,10 @@ TEST(ReadBack, SeesEverySampleOfEveryPixel) {
     sampleMask(0, ~0u);
     const Pixels pixels = ctx.session.readBack();
     ASSERT_EQ(distinctColours(pixels), 1u);
-    EXPECT_GT(pixels[0], 0);
-    EXPECT_LT(pixels[0], 255);
-    EXPECT_TRUE(pixels[0] == pixels[1] && pixels[1] == pixels[2]);
+    const int grey = pixels[0];
+    EXPECT_GT(grey, 0);
+    EXPECT_LT(grey, 255);
+    EXPECT_TRUE(pixels[1] == grey && pixels[2] == grey);
     greys.insert(pixels[0]);
   }
   EXPECT_EQ(greys.size(), 1u) << "the samples do not weigh alike";
