@@ -15,7 +15,7 @@
 
 #include "app/kelpwise_app.h"
 #include "platform/launch.h"
-#include "scenes.h"
+#include "support/scenes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A real kit window and OpenGL context for the drawing tests and benchmarks.
-#include "gl_session.h"
+#include "support/gl_session.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
