@@ -261,7 +261,7 @@ std::function<void(Graphics&)> randomCalls(unsigned seed) {
           g.fillDisc(d.a, d.radius, d.segments);
         }
       } else if (a < 13) {
-        // Exact sixths and a half, as the editor's colours are, and arbitrary values.
+        // Red in sixths, among them the editor's 0, a half and 1; green the grey's half; blue any.
         g.color4f(smallInt(random) / 6.0f, 0.5f, unit(random), 1.0f);
       } else if (a == 13) {
         g.lineWidth(widths[smallInt(random) % 4]);
