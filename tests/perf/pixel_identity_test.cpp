@@ -345,7 +345,7 @@ TEST(ReadBack, SeesEverySampleOfEveryPixel) {
       reinterpret_cast<PFNGLSAMPLEMASKIPROC>(glfwGetProcAddress("glSampleMaski"));
   ASSERT_NE(sampleMask, nullptr);
   GlGraphics& g = *ctx.straight;
-  std::set<std::uint8_t> greys;
+  std::set<int> greys;
   for (int sample = 0; sample < ctx.session.samples(); ++sample) {
     SCOPED_TRACE("sample " + std::to_string(sample));
     g.clearFrame(Color{1, 1, 1, 1}, true);
@@ -361,7 +361,7 @@ TEST(ReadBack, SeesEverySampleOfEveryPixel) {
     EXPECT_GT(grey, 0);
     EXPECT_LT(grey, 255);
     EXPECT_TRUE(pixels[1] == grey && pixels[2] == grey);
-    greys.insert(pixels[0]);
+    greys.insert(grey);
   }
   EXPECT_EQ(greys.size(), 1u) << "the samples do not weigh alike";
 }

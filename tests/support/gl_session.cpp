@@ -26,8 +26,8 @@ namespace kelpwise {
 namespace {
 int openSessions = 0;
 
-// Framebuffer objects are not in the GL 1.x that libGL exports for certain; they are fetched
-// from the driver. Its entry points are the same for every context.
+// Framebuffer objects are GL 3.0, beyond what every libGL exports: their entry points come from
+// the driver, the same for every context.
 struct FramebufferCalls {
   PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
   PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
