@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/kelpwise_app.h"
-#include "gl_session.h"
 #include "platform/app_driver.h"
 #include "platform/batched_gl_graphics.h"
 #include "platform/gl_graphics.h"
-#include "scenes.h"
+#include "support/gl_session.h"
+#include "support/scenes.h"
 
 namespace kelpwise {
 namespace {

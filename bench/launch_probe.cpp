@@ -16,7 +16,7 @@
 #include "app/kelpwise_app.h"
 #include "platform/heap_tuning.h"
 #include "platform/launch.h"
-#include "scenes.h"
+#include "support/scenes.h"
 
 namespace {
 

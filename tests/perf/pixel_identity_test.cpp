@@ -1,7 +1,10 @@
-// The batched drawing gives the same framebuffer, byte for byte, as drawing every line and disc
-// on its own in order: whole frames of the editor and free call sequences, with and without
-// multisampling, in a real context.
+// The batched drawing gives the same pixels, byte for byte, as drawing every line and disc on
+// its own in order: whole frames of the editor and free call sequences, with and without
+// multisampling, in a real context. The pixels compared are those the window shows, every
+// sample of a pixel resolved, and the read-back is shown to be that.
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,15 +13,16 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/kelpwise_app.h"
-#include "gl_session.h"
 #include "platform/app_driver.h"
 #include "platform/batched_gl_graphics.h"
 #include "platform/gl_graphics.h"
-#include "scenes.h"
+#include "support/gl_session.h"
+#include "support/scenes.h"
 
 namespace kelpwise {
 namespace {
@@ -55,7 +59,9 @@ Context& context(int antiAliasing) {
 }
 
 // Where two framebuffers first differ, and in how many pixels, for a readable failure.
-::testing::AssertionResult samePixels(const Pixels& expected, const Pixels& actual, int width) {
+::testing::AssertionResult samePixels(const Pixels& expected, const Pixels& actual, int width,
+                                      const char* expectedName = "straight",
+                                      const char* actualName = "batched") {
   if (expected.size() != actual.size()) {
     return ::testing::AssertionFailure() << "sizes differ";
   }
@@ -76,9 +82,9 @@ Context& context(int antiAliasing) {
   const std::size_t f = first * 4;
   return ::testing::AssertionFailure()
          << differing << " pixels differ; the first at (" << first % w << ", " << first / w
-         << " from the bottom): straight " << +expected[f] << "," << +expected[f + 1] << ","
-         << +expected[f + 2] << " batched " << +actual[f] << "," << +actual[f + 1] << ","
-         << +actual[f + 2];
+         << " from the bottom): " << expectedName << " " << +expected[f] << "," << +expected[f + 1]
+         << "," << +expected[f + 2] << " " << actualName << " " << +actual[f] << ","
+         << +actual[f + 1] << "," << +actual[f + 2];
 }
 
 bool allWhite(const Pixels& pixels) {
@@ -255,7 +261,7 @@ std::function<void(Graphics&)> randomCalls(unsigned seed) {
           g.fillDisc(d.a, d.radius, d.segments);
         }
       } else if (a < 13) {
-        // Exact eighths and a half, as the editor's colours are, and arbitrary values.
+        // Red in sixths, among them the editor's 0, a half and 1; green the grey's half; blue any.
         g.color4f(smallInt(random) / 6.0f, 0.5f, unit(random), 1.0f);
       } else if (a == 13) {
         g.lineWidth(widths[smallInt(random) % 4]);
@@ -318,6 +324,72 @@ INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone,
                            return info.param == aaNone ? std::string("None")
                                                        : std::string("Granted");
                          });
+
+std::size_t distinctColours(const Pixels& pixels) {
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    colours.insert(static_cast<std::uint32_t>(pixels[i]) << 16 | pixels[i + 1] << 8 |
+                   pixels[i + 2]);
+  }
+  return colours.size();
+}
+
+// For each sample in turn, a frame black in that sample alone of every pixel and white in the
+// others reads as one grey between the two everywhere: the read-back weighs every sample, not
+// only the first.
+TEST(ReadBack, SeesEverySampleOfEveryPixel) {
+  Context& ctx = context(aaMsaa32);
+  ASSERT_TRUE(ctx.session.ok()) << "no window with an OpenGL context on DISPLAY";
+  ASSERT_GT(ctx.session.samples(), 1) << "the display granted no multisampling";
+  const auto sampleMask =
+      reinterpret_cast<PFNGLSAMPLEMASKIPROC>(glfwGetProcAddress("glSampleMaski"));
+  ASSERT_NE(sampleMask, nullptr);
+  GlGraphics& g = *ctx.straight;
+  std::set<int> greys;
+  for (int sample = 0; sample < ctx.session.samples(); ++sample) {
+    SCOPED_TRACE("sample " + std::to_string(sample));
+    g.clearFrame(Color{1, 1, 1, 1}, true);
+    g.color4f(0, 0, 0, 1);
+    glEnable(GL_SAMPLE_MASK);
+    sampleMask(0, 1u << sample);
+    g.fillDisc(Vec2{256, 256}, 1000.0f, 8);  // covers the whole window
+    glDisable(GL_SAMPLE_MASK);
+    sampleMask(0, ~0u);
+    const Pixels pixels = ctx.session.readBack();
+    ASSERT_EQ(distinctColours(pixels), 1u);
+    const int grey = pixels[0];
+    EXPECT_GT(grey, 0);
+    EXPECT_LT(grey, 255);
+    EXPECT_TRUE(pixels[1] == grey && pixels[2] == grey);
+    greys.insert(grey);
+  }
+  EXPECT_EQ(greys.size(), 1u) << "the samples do not weigh alike";
+}
+
+// The read-back equals what the X server holds in the window after the swap, for editor frames
+// with and without multisampling; with it, the frames show edges between the editor's colours.
+TEST(ReadBack, EqualsTheWindowAfterTheSwap) {
+  const std::vector<Scene> scenes = {
+      {"zigzag 100", scenes::zigzag(100)},
+      {"acute turn", {{100, 100}, {300, 100}, {120, 130}}},
+  };
+  std::size_t colours[2] = {0, 0};
+  for (int level : {static_cast<int>(aaNone), static_cast<int>(aaMsaa32)}) {
+    Context& ctx = context(level);
+    ASSERT_TRUE(ctx.session.ok()) << "no window with an OpenGL context on DISPLAY";
+    for (const Scene& scene : scenes) {
+      SCOPED_TRACE(scene.name + " at level " + std::to_string(level));
+      editorFrame(scene)(*ctx.straight);
+      const Pixels resolved = ctx.session.readBack();
+      EXPECT_TRUE(samePixels(resolved, ctx.session.swapAndReadWindow(), ctx.session.width(),
+                             "read back", "window"));
+      colours[level == aaNone ? 0 : 1] += distinctColours(resolved);
+    }
+  }
+  std::printf("distinct colours in these frames: %zu without multisampling, %zu with\n", colours[0],
+              colours[1]);
+  EXPECT_GT(colours[1], colours[0]);
+}
 
 }  // namespace
 }  // namespace kelpwise

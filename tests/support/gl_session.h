@@ -1,0 +1,49 @@
+// A real window and OpenGL context on the display in DISPLAY, for the drawing tests and
+// benchmarks: the product's context, projection and multisampling cascade, with read-back of
+// the pixels as the window shows them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace kelpwise {
+
+class GlSession {
+ public:
+  // A shown 512 x 512 window at the anti-aliasing level; ok() says whether it could be had.
+  explicit GlSession(int antiAliasing, int width = 512, int height = 512);
+  ~GlSession();
+  GlSession(const GlSession&) = delete;
+  GlSession& operator=(const GlSession&) = delete;
+
+  bool ok() const { return window != nullptr; }
+  void makeCurrent();
+  int samples() const { return grantedSamples; }
+  int depthBits() const { return grantedDepthBits; }
+  int width() const { return w; }
+  int height() const { return h; }
+
+  // The back buffer as RGBA bytes, bottom row first, after everything drawn has finished, with
+  // every pixel's samples resolved to its one colour, as the swap shows it. A plain read of a
+  // multisampled back buffer may return a single sample of each pixel. Throws
+  // std::runtime_error if the context refuses the resolve.
+  std::vector<std::uint8_t> readBack();
+  void swapAndPoll();
+  // Raises the window, swaps, and reads what the X server then holds in it, in the layout of
+  // readBack with alpha 255. The back buffer is undefined afterwards.
+  std::vector<std::uint8_t> swapAndReadWindow();
+
+ private:
+  GLFWwindow* window = nullptr;
+  int w;
+  int h;
+  int grantedSamples = 0;
+  int grantedDepthBits = 0;
+  // A single-sample framebuffer the back buffer is resolved into, made at the first read-back.
+  unsigned resolveFramebuffer = 0;
+  unsigned resolveColour = 0;
+};
+
+}  // namespace kelpwise
