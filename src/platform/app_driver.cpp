@@ -78,7 +78,8 @@ void AppDriver::focusLost() {
     return;
   }
   held = false;
-  app.onMouseRelease(MouseEvent{0, 0, noButton});
+  // Where the pointer was last seen, so that a drag cut short leaves its point where it was.
+  app.onMouseRelease(mouseAt(noButton));
 }
 
 void AppDriver::keyPressed(int code) {

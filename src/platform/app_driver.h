@@ -23,6 +23,7 @@ class AppDriver {
   void cursorMoved(double x, double y);
   void buttonPressed(int button);   // 1, 2 or 4; 0 is ignored
   void buttonReleased(int button);  // 1, 2 or 4; 0 is ignored
+  // A release at the last position delivered, if a button is held.
   void focusLost();
   void keyPressed(int code);  // also every auto-repeat
   void keyReleased(int code);

@@ -188,6 +188,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
 
     runFrames(window, driver, graphics, settings.frameRate);
     driver.end();
+    glfwSetWindowUserPointer(window, nullptr);  // the driver ends with this block
   }
   glfwDestroyWindow(window);
   app.reset();
