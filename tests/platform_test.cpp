@@ -168,6 +168,20 @@ TEST_F(DriverFixture, PressesCarryTheLastCursorPositionAndMotionDragsOnlyWhileHe
   EXPECT_EQ(app.entries, expected);
 }
 
+TEST_F(DriverFixture, PressesAndReleasesAtTheirOwnPositionsBecomeTheLastPosition) {
+  app.entries.clear();
+  driver.cursorMoved(10, 10);
+  driver.buttonPressed(leftButton, 0, 0);  // no motion to it came first
+  driver.buttonReleased(leftButton, 3.7, -2.5);
+  driver.buttonPressed(noButton, 90, 90);      // ignored, and its position with it
+  driver.buttonReleased(rightButton, 80, 80);  // nothing held: ignored too
+  driver.buttonPressed(middleButton);          // at the last position delivered
+  driver.focusLost();
+  const std::vector<std::string> expected = {"move 0 10,10", "press 1 0,0", "release 1 3,-3",
+                                             "press 4 3,-3", "release 0 3,-3"};
+  EXPECT_EQ(app.entries, expected);
+}
+
 TEST_F(DriverFixture, FocusLossReleasesOnceWhereThePointerWasLast) {
   driver.cursorMoved(30, 40);
   driver.buttonPressed(leftButton);

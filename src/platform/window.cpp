@@ -12,6 +12,7 @@
 #include "platform/kit_window.h"
 #include "platform/launch.h"
 #include "platform/pixel_projection.h"
+#include "platform/x11_pointer_events.h"
 
 namespace kelpwise {
 
@@ -29,8 +30,17 @@ void fail(const char* what) {
                lastGlfwError.empty() ? "no reason given" : lastGlfwError.c_str());
 }
 
+// What the callbacks reach through the window's user pointer.
+struct Routing {
+  AppDriver& driver;
+  X11PointerEvents& pointer;
+};
+
+// The driver, once it has every pointer event that came before the one being dispatched.
 AppDriver& driverOf(GLFWwindow* window) {
-  return *static_cast<AppDriver*>(glfwGetWindowUserPointer(window));
+  Routing& routing = *static_cast<Routing*>(glfwGetWindowUserPointer(window));
+  routing.pointer.deliverTaken(routing.driver);
+  return routing.driver;
 }
 
 // Pixel (x, y) of the client area at vertex (x, y), origin top-left, y down.
@@ -102,9 +112,11 @@ void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
                    monitorY + (mode->height - settings.windowHeight) / 2);
 }
 
-void installCallbacks(GLFWwindow* window) {
-  glfwSetCursorPosCallback(window, onCursorPos);
-  glfwSetMouseButtonCallback(window, onMouseButton);
+void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
+  if (pointerFromGlfw) {  // else the X events themselves reach the driver
+    glfwSetCursorPosCallback(window, onCursorPos);
+    glfwSetMouseButtonCallback(window, onMouseButton);
+  }
   glfwSetKeyCallback(window, onKey);
   glfwSetWindowFocusCallback(window, onFocus);
   glfwSetWindowSizeCallback(window, onWindowSize);
@@ -137,8 +149,8 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
   }
 }
 
-void runFrames(GLFWwindow* window, AppDriver& driver, BatchedGlGraphics& graphics,
-               double frameRate) {
+void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
+               BatchedGlGraphics& graphics, double frameRate) {
   const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
@@ -147,6 +159,7 @@ void runFrames(GLFWwindow* window, AppDriver& driver, BatchedGlGraphics& graphic
     graphics.flush();  // the frame's batched lines and discs
     glfwSwapBuffers(window);
     waitForFrame(window, driver, due, period);
+    pointer.deliverTaken(driver);  // those dispatched after the last other event
   }
 }
 
@@ -178,17 +191,19 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   {
     BatchedGlGraphics graphics;
     AppDriver driver(*app, graphics);
-    glfwSetWindowUserPointer(window, &driver);
-    installCallbacks(window);
+    X11PointerEvents pointer(window);
+    Routing routing{driver, pointer};
+    glfwSetWindowUserPointer(window, &routing);
+    installCallbacks(window, !pointer.active());
     centreOnPrimaryMonitor(window, settings);
     setViewportAndProjection(window);
     driver.start(settings.windowWidth, settings.windowHeight);
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
-    runFrames(window, driver, graphics, settings.frameRate);
+    runFrames(window, driver, pointer, graphics, settings.frameRate);
     driver.end();
-    glfwSetWindowUserPointer(window, nullptr);  // the driver ends with this block
+    glfwSetWindowUserPointer(window, nullptr);  // the routing ends with this block
   }
   glfwDestroyWindow(window);
   app.reset();

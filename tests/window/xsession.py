@@ -224,3 +224,15 @@ def send_delete_window(display_name, window):
         x11.XFlush(dpy)
     finally:
         x11.XCloseDisplay(dpy)
+
+
+def move_focus_to_root(xvfb):
+    """What another client does when it takes the keyboard focus: here to the root window."""
+    info = xvfb.run("xwininfo", "-root")
+    root = next(line.split()[3] for line in info.splitlines() if "Window id:" in line)
+    xvfb.run("xdotool", "windowfocus", root)
+
+
+def request_size(tool, width, height):
+    """A resize as any client may ask for it; with no window manager the server grants it."""
+    tool.x.run("xdotool", "windowsize", tool.window, str(width), str(height))
