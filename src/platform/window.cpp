@@ -12,6 +12,7 @@
 #include "platform/kit_window.h"
 #include "platform/launch.h"
 #include "platform/pixel_projection.h"
+#include "platform/x11_lost_display.h"
 #include "platform/x11_pointer_events.h"
 
 namespace kelpwise {
@@ -172,6 +173,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     fail("cannot open a window");
     return 1;
   }
+  endOnLostDisplay();
   const Settings settings = AppDriver::configure(*app, appName);
 
   GLFWwindow* window = createKitWindow(settings, renderer.antiAliasing);
