@@ -12,6 +12,7 @@
 #include "platform/kit_window.h"
 #include "platform/launch.h"
 #include "platform/pixel_projection.h"
+#include "platform/window_size_limit.h"
 #include "platform/x11_lost_display.h"
 #include "platform/x11_pointer_events.h"
 
@@ -35,11 +36,16 @@ void fail(const char* what) {
 struct Routing {
   AppDriver& driver;
   X11PointerEvents& pointer;
+  SizeLimit sizeLimit;
 };
+
+Routing& routingOf(GLFWwindow* window) {
+  return *static_cast<Routing*>(glfwGetWindowUserPointer(window));
+}
 
 // The driver, once it has every pointer event that came before the one being dispatched.
 AppDriver& driverOf(GLFWwindow* window) {
-  Routing& routing = *static_cast<Routing*>(glfwGetWindowUserPointer(window));
+  Routing& routing = routingOf(window);
   routing.pointer.deliverTaken(routing.driver);
   return routing.driver;
 }
@@ -81,12 +87,18 @@ void onFocus(GLFWwindow* window, int focused) {
 // The window size drives onResize; the framebuffer size only the viewport (they differ on
 // HiDPI screens). Both fire for one change, so the driver drops the repeat.
 void onWindowSize(GLFWwindow* window, int width, int height) {
+  if (!keepWithinLimit(window, routingOf(window).sizeLimit, width, height)) {
+    return;
+  }
   setViewportAndProjection(window);
   driverOf(window).resized(width, height);
 }
 
-void onFramebufferSize(GLFWwindow* window, int, int) {
-  setViewportAndProjection(window);
+void onFramebufferSize(GLFWwindow* window, int width, int height) {
+  const SizeLimit limit = routingOf(window).sizeLimit;
+  if (width <= limit.width && height <= limit.height) {  // else the window size asks it back
+    setViewportAndProjection(window);
+  }
 }
 
 // X11 reports no size on iconify; the application sees 0 x 0 until the window is restored.
@@ -184,6 +196,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   }
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
+  const SizeLimit sizeLimit = limitSizeToViewport(window);
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);  // what the driver granted, not what was asked
   if (samples > 0) {
@@ -194,7 +207,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     BatchedGlGraphics graphics;
     AppDriver driver(*app, graphics);
     X11PointerEvents pointer(window);
-    Routing routing{driver, pointer};
+    Routing routing{driver, pointer, sizeLimit};
     glfwSetWindowUserPointer(window, &routing);
     installCallbacks(window, !pointer.active());
     centreOnPrimaryMonitor(window, settings);

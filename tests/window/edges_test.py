@@ -116,7 +116,8 @@ class EnormousWindowTest(ToolTest):
         # The tool asks for a size it can draw instead.
         wait_until(lambda: size_or_gone() != (32767, 32767))
         size = size_or_gone()
-        self.assertTrue(size, "the tool ended: %s" % t.proc.stderr.read())
+        if t.proc.poll() is not None:
+            self.fail("the tool ended: %s" % t.proc.stderr.read())
         self.assertLess(max(size), 32767)
         request_size(t, 512, 512)
         wait_until(lambda: t.geometry()[2:] == (512, 512))
