@@ -33,21 +33,21 @@ void fail(const char* what) {
 }
 
 // What the callbacks reach through the window's user pointer.
-struct Routing {
+struct WindowState {
   AppDriver& driver;
   X11PointerEvents& pointer;
   SizeLimit sizeLimit;
 };
 
-Routing& routingOf(GLFWwindow* window) {
-  return *static_cast<Routing*>(glfwGetWindowUserPointer(window));
+WindowState& stateOf(GLFWwindow* window) {
+  return *static_cast<WindowState*>(glfwGetWindowUserPointer(window));
 }
 
 // The driver, once it has every pointer event that came before the one being dispatched.
 AppDriver& driverOf(GLFWwindow* window) {
-  Routing& routing = routingOf(window);
-  routing.pointer.deliverTaken(routing.driver);
-  return routing.driver;
+  WindowState& state = stateOf(window);
+  state.pointer.deliverTaken(state.driver);
+  return state.driver;
 }
 
 // Pixel (x, y) of the client area at vertex (x, y), origin top-left, y down.
@@ -87,7 +87,7 @@ void onFocus(GLFWwindow* window, int focused) {
 // The window size drives onResize; the framebuffer size only the viewport (they differ on
 // HiDPI screens). Both fire for one change, so the driver drops the repeat.
 void onWindowSize(GLFWwindow* window, int width, int height) {
-  if (!keepWithinLimit(window, routingOf(window).sizeLimit, width, height)) {
+  if (!keepWithinLimit(window, stateOf(window).sizeLimit, width, height)) {
     return;
   }
   setViewportAndProjection(window);
@@ -95,7 +95,7 @@ void onWindowSize(GLFWwindow* window, int width, int height) {
 }
 
 void onFramebufferSize(GLFWwindow* window, int width, int height) {
-  const SizeLimit limit = routingOf(window).sizeLimit;
+  const SizeLimit limit = stateOf(window).sizeLimit;
   if (width <= limit.width && height <= limit.height) {  // else the window size asks it back
     setViewportAndProjection(window);
   }
@@ -207,8 +207,8 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     BatchedGlGraphics graphics;
     AppDriver driver(*app, graphics);
     X11PointerEvents pointer(window);
-    Routing routing{driver, pointer, sizeLimit};
-    glfwSetWindowUserPointer(window, &routing);
+    WindowState state{driver, pointer, sizeLimit};
+    glfwSetWindowUserPointer(window, &state);
     installCallbacks(window, !pointer.active());
     centreOnPrimaryMonitor(window, settings);
     setViewportAndProjection(window);
@@ -218,7 +218,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
 
     runFrames(window, driver, pointer, graphics, settings.frameRate);
     driver.end();
-    glfwSetWindowUserPointer(window, nullptr);  // the routing ends with this block
+    glfwSetWindowUserPointer(window, nullptr);  // the state ends with this block
   }
   glfwDestroyWindow(window);
   app.reset();

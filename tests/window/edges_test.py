@@ -11,23 +11,12 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Tool, Xvfb, move_focus_to_root, request_size, wait_until  # noqa: E402
+from xsession import (Tool, Xvfb, move_focus_to_root, request_size, send_burst,  # noqa: E402
+                      wait_until)
 
 TOOL = None
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
-
-
-def pointer(tool, *steps):
-    """Pointer steps at client coordinates, sent in one xdotool run so that the X events arrive
-    together: ("move", x, y), ("click",), ("down",), ("up",)."""
-    words = []
-    for step in steps:
-        if step[0] == "move":
-            words += ["mousemove", str(tool.left + step[1]), str(tool.top + step[2])]
-        else:
-            words += [{"click": "click", "down": "mousedown", "up": "mouseup"}[step[0]], "1"]
-    tool.x.run("xdotool", *words)
 
 
 class ToolTest(unittest.TestCase):
@@ -37,6 +26,11 @@ class ToolTest(unittest.TestCase):
         self.tool = Tool(self.xvfb, TOOL)
         self.addCleanup(self.tool.close)
         self.tool.key("c", "o")  # only the control points: red discs on white
+
+    def grab_new_point(self, x, y):
+        """Places a point at (x, y) and presses on it again, starting a drag of it."""
+        self.tool.click(x, y)
+        self.tool.down()
 
     def assertPicture(self, red, white):
         """Waits until every pixel in red is red, then expects every one in white white."""
@@ -67,19 +61,20 @@ class FirstPixelTest(ToolTest):
                ("move", 20, 0), ("move", 0, 0), ("click",), ("move", 1, 0), ("move", 30, 30),
                ("click",)]],
              [(0, 0), (30, 30)], [(60, 60), (300, 300), (20, 0)]),
+            ("clicks around a key in one burst, each on its side of it",
+             [[("move", 100, 100), ("click",), ("key", "space"), ("move", 0, 0), ("click",)]],
+             [(0, 0)], [(100, 100)]),
         ]
         for name, runs, red, white in cases:
             with self.subTest(name):
                 self.tool.key("space")
                 for run in runs:
-                    pointer(self.tool, *run)
+                    send_burst(self.tool, run)
                 self.assertPicture(red, white)
 
     def test_the_drag_reaches_the_first_pixel_while_held(self):
         t = self.tool
-        t.click(200, 200)
-        t.move(200, 200)
-        t.down()
+        self.grab_new_point(200, 200)
         t.move(50, 50)
         t.move(0, 0)
         self.assertPicture([(0, 0)], [(50, 50), (200, 200)])
@@ -91,9 +86,7 @@ class FirstPixelTest(ToolTest):
 class FocusLossTest(ToolTest):
     def test_focus_taken_mid_drag_leaves_the_point_where_the_drag_had_it(self):
         t = self.tool
-        t.click(300, 300)
-        t.move(300, 300)
-        t.down()
+        self.grab_new_point(300, 300)
         t.move(400, 350)
         move_focus_to_root(self.xvfb)
         t.move(380, 300)  # the drag has ended: this moves nothing
