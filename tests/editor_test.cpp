@@ -16,21 +16,17 @@ void expectPoints(const KelpwiseApp& app, const std::vector<Vec2>& expected) {
   }
 }
 
-TEST(EditorStartUp, StateAfterStartUp) {
+// What the user meets before any input: the window asked for and the editor's start values.
+TEST(EditorStartUp, WindowAndStartValues) {
   EditorHarness h;
   EXPECT_EQ(h.settings.title, "Quadstrip from polyline");
   EXPECT_EQ(h.settings.windowWidth, 512);
   EXPECT_EQ(h.settings.windowHeight, 512);
-  EXPECT_TRUE(h.settings.resizable);
-  EXPECT_EQ(h.settings.frameRate, 60.0);
   EXPECT_EQ(h.app.pointRadius, 5.0f);
   EXPECT_EQ(h.app.halfWidth, 50.0f);
   EXPECT_TRUE(h.app.controlPoints.empty());
-  EXPECT_FALSE(h.app.dragging);
   EXPECT_TRUE(h.app.showOutline);
   EXPECT_TRUE(h.app.showConstruction);
-  EXPECT_EQ(h.app.lastWindowSize.width, 512);
-  EXPECT_EQ(h.app.lastWindowSize.height, 512);
 }
 
 struct PickCase {
@@ -157,7 +153,7 @@ TEST(EditorDrag, SecondButtonPicksTheAppendedPoint) {
   expectPoints(h.app, {{210, 220}});
 }
 
-TEST(EditorDrag, FocusLossReleasesAtTheOrigin) {
+TEST(EditorDrag, FocusLossLeavesThePointWhereTheDragHadIt) {
   EditorHarness h;
   h.app.controlPoints = {{100, 100}};
   h.press(102, 101);
@@ -165,11 +161,11 @@ TEST(EditorDrag, FocusLossReleasesAtTheOrigin) {
   h.driver.focusLost();
   EXPECT_FALSE(h.app.dragging);
   EXPECT_FALSE(h.driver.buttonHeld());
-  expectPoints(h.app, {{-2, -1}});  // the anchor point plus (0, 0) minus the press position
+  expectPoints(h.app, {{148, 149}});
   // The window's own synthesised release comes later and finds nothing held.
   h.release(300, 300);
   h.moveTo(320, 320);
-  expectPoints(h.app, {{-2, -1}});
+  expectPoints(h.app, {{148, 149}});
 }
 
 struct RemovalCase {

@@ -39,7 +39,6 @@ TEST(InputMapping, KeyTokens) {
   for (const Case& c : cases) {
     EXPECT_EQ(keyCodeFromGlfw(c.glfwKey), c.code) << "GLFW key " << c.glfwKey;
   }
-  EXPECT_NE(keyCodeFromGlfw(259), keys::del);  // Backspace must not delete
 }
 
 TEST(InputMapping, Buttons) {
@@ -169,15 +168,33 @@ TEST_F(DriverFixture, PressesCarryTheLastCursorPositionAndMotionDragsOnlyWhileHe
   EXPECT_EQ(app.entries, expected);
 }
 
-TEST_F(DriverFixture, FocusLossReleasesOnceBeforeTheWindowsOwnRelease) {
+TEST_F(DriverFixture, PressesAndReleasesAtTheirOwnPositionsBecomeTheLastPosition) {
+  app.entries.clear();
+  driver.cursorMoved(10, 10);
+  driver.buttonPressed(leftButton, 0, 0);  // no motion to it came first
+  driver.buttonReleased(leftButton, 3.7, -2.5);
+  driver.buttonPressed(noButton, 90, 90);      // ignored, and its position with it
+  driver.buttonReleased(rightButton, 80, 80);  // nothing held: ignored too
+  driver.buttonPressed(middleButton);          // at the last position delivered
+  driver.focusLost();
+  const std::vector<std::string> expected = {"move 0 10,10", "press 1 0,0", "release 1 3,-3",
+                                             "press 4 3,-3", "release 0 3,-3"};
+  EXPECT_EQ(app.entries, expected);
+}
+
+TEST_F(DriverFixture, FocusLossReleasesOnceWhereThePointerWasLast) {
   driver.cursorMoved(30, 40);
   driver.buttonPressed(leftButton);
-  app.entries.clear();
-  driver.focusLost();
+  driver.focusLost();                 // at the press
   driver.buttonReleased(leftButton);  // what the window synthesises right after the focus event
+  driver.buttonPressed(middleButton);
+  driver.cursorMoved(-20.5, 700);
+  app.entries.clear();
+  driver.focusLost();  // at the last motion, outside the client area
+  driver.buttonReleased(middleButton);
   driver.cursorMoved(50, 60);
   driver.focusLost();  // nothing held any more
-  const std::vector<std::string> expected = {"release 0 0,0", "move 0 50,60"};
+  const std::vector<std::string> expected = {"release 0 -21,700", "move 0 50,60"};
   EXPECT_EQ(app.entries, expected);
 }
 

@@ -57,19 +57,39 @@ void AppDriver::cursorMoved(double x, double y) {
 }
 
 void AppDriver::buttonPressed(int button) {
+  pressAt(button, cursorX, cursorY);
+}
+
+void AppDriver::buttonReleased(int button) {
+  releaseAt(button, cursorX, cursorY);
+}
+
+void AppDriver::buttonPressed(int button, double x, double y) {
+  pressAt(button, toPixel(x), toPixel(y));
+}
+
+void AppDriver::buttonReleased(int button, double x, double y) {
+  releaseAt(button, toPixel(x), toPixel(y));
+}
+
+void AppDriver::pressAt(int button, std::int32_t x, std::int32_t y) {
   if (button == noButton) {
     return;
   }
   held = true;
+  cursorX = x;
+  cursorY = y;
   app.onMousePress(mouseAt(button));
 }
 
-void AppDriver::buttonReleased(int button) {
+void AppDriver::releaseAt(int button, std::int32_t x, std::int32_t y) {
   // A release the window synthesises after focus loss finds the flag already clear.
   if (button == noButton || !held) {
     return;
   }
   held = false;
+  cursorX = x;
+  cursorY = y;
   app.onMouseRelease(mouseAt(button));
 }
 
@@ -78,7 +98,8 @@ void AppDriver::focusLost() {
     return;
   }
   held = false;
-  app.onMouseRelease(MouseEvent{0, 0, noButton});
+  // Where the pointer was last seen, so that a drag cut short leaves its point where it was.
+  app.onMouseRelease(mouseAt(noButton));
 }
 
 void AppDriver::keyPressed(int code) {

@@ -21,8 +21,12 @@ class AppDriver {
   void end();  // the empty shutdown callback
 
   void cursorMoved(double x, double y);
-  void buttonPressed(int button);   // 1, 2 or 4; 0 is ignored
-  void buttonReleased(int button);  // 1, 2 or 4; 0 is ignored
+  // Buttons 1, 2 or 4 (0 is ignored), at the last position delivered or at their own.
+  void buttonPressed(int button);
+  void buttonReleased(int button);
+  void buttonPressed(int button, double x, double y);
+  void buttonReleased(int button, double x, double y);
+  // A release at the last position delivered, if a button is held.
   void focusLost();
   void keyPressed(int code);  // also every auto-repeat
   void keyReleased(int code);
@@ -34,10 +38,12 @@ class AppDriver {
 
  private:
   MouseEvent mouseAt(int button) const { return MouseEvent{cursorX, cursorY, button}; }
+  void pressAt(int button, std::int32_t x, std::int32_t y);
+  void releaseAt(int button, std::int32_t x, std::int32_t y);
 
   AppBasic& app;
   bool held = false;
-  // The last reported pointer position: presses and releases carry no position of their own.
+  // The position of the last motion, press or release handed to the application.
   std::int32_t cursorX = 0;
   std::int32_t cursorY = 0;
 };

@@ -14,6 +14,9 @@
 #include "platform/gl_window.h"
 #include "platform/input_mapping.h"
 #include "platform/pixel_projection.h"
+#include "platform/window_size_limit.h"
+#include "platform/x11_lost_display.h"
+#include "platform/x11_pointer_events.h"
 
 namespace kelpwise {
 
@@ -31,8 +34,22 @@ void fail(const char* what) {
                lastGlfwError.empty() ? "no reason given" : lastGlfwError.c_str());
 }
 
+// What the callbacks reach through the window's user pointer.
+struct WindowState {
+  AppDriver& driver;
+  X11PointerEvents& pointer;
+  SizeLimit sizeLimit;
+};
+
+WindowState& stateOf(GLFWwindow* window) {
+  return *static_cast<WindowState*>(glfwGetWindowUserPointer(window));
+}
+
+// The driver, once it has every pointer event that came before the one being dispatched.
 AppDriver& driverOf(GLFWwindow* window) {
-  return *static_cast<AppDriver*>(glfwGetWindowUserPointer(window));
+  WindowState& state = stateOf(window);
+  state.pointer.deliverTaken(state.driver);
+  return state.driver;
 }
 
 // Pixel (x, y) of the client area at vertex (x, y), origin top-left, y down.
@@ -72,12 +89,18 @@ void onFocus(GLFWwindow* window, int focused) {
 // The window size drives onResize; the framebuffer size only the viewport (they differ on
 // HiDPI screens). Both fire for one change, so the driver drops the repeat.
 void onWindowSize(GLFWwindow* window, int width, int height) {
+  if (!keepWithinLimit(window, stateOf(window).sizeLimit, width, height)) {
+    return;
+  }
   setViewportAndProjection(window);
   driverOf(window).resized(width, height);
 }
 
-void onFramebufferSize(GLFWwindow* window, int, int) {
-  setViewportAndProjection(window);
+void onFramebufferSize(GLFWwindow* window, int width, int height) {
+  const SizeLimit limit = stateOf(window).sizeLimit;
+  if (width <= limit.width && height <= limit.height) {  // else the window size asks it back
+    setViewportAndProjection(window);
+  }
 }
 
 // X11 reports no size on iconify; the application sees 0 x 0 until the window is restored.
@@ -104,9 +127,11 @@ void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
                    monitorY + (mode->height - settings.windowHeight) / 2);
 }
 
-void installCallbacks(GLFWwindow* window) {
-  glfwSetCursorPosCallback(window, onCursorPos);
-  glfwSetMouseButtonCallback(window, onMouseButton);
+void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
+  if (pointerFromGlfw) {  // else the X events themselves reach the driver
+    glfwSetCursorPosCallback(window, onCursorPos);
+    glfwSetMouseButtonCallback(window, onMouseButton);
+  }
   glfwSetKeyCallback(window, onKey);
   glfwSetWindowFocusCallback(window, onFocus);
   glfwSetWindowSizeCallback(window, onWindowSize);
@@ -163,7 +188,8 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
 
 // Paced by its own timer, which keeps the set rate where the swap does not wait for the display
 // (Xvfb, a display faster than 60 Hz, a driver that ignores the swap interval).
-void runFrames(GLFWwindow* window, AppDriver& driver, WindowGraphics& graphics, double frameRate) {
+void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
+               WindowGraphics& graphics, double frameRate) {
   const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
@@ -172,6 +198,7 @@ void runFrames(GLFWwindow* window, AppDriver& driver, WindowGraphics& graphics, 
     graphics.flush();  // the frame's batched lines and discs
     glfwSwapBuffers(window);
     waitForFrame(window, driver, due, period);
+    pointer.deliverTaken(driver);  // those dispatched after the last other event
   }
 }
 
@@ -183,6 +210,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     fail("cannot open a window");
     return 1;
   }
+  endOnLostDisplay();
   const Settings settings = AppDriver::configure(*app, appName);
 
   GLFWwindow* window = createGlWindow(settings, renderer.antiAliasing);
@@ -193,6 +221,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   }
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);  // where the driver waits for the display, a presented frame never tears
+  const SizeLimit sizeLimit = limitSizeToViewport(window);
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);  // what the driver granted, not what was asked
   if (samples > 0) {
@@ -202,16 +231,19 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   {
     WindowGraphics graphics;
     AppDriver driver(*app, graphics.graphics());
-    glfwSetWindowUserPointer(window, &driver);
-    installCallbacks(window);
+    X11PointerEvents pointer(window);
+    WindowState state{driver, pointer, sizeLimit};
+    glfwSetWindowUserPointer(window, &state);
+    installCallbacks(window, !pointer.active());
     centreOnPrimaryMonitor(window, settings);
     setViewportAndProjection(window);
     driver.start(settings.windowWidth, settings.windowHeight);
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
-    runFrames(window, driver, graphics, settings.frameRate);
+    runFrames(window, driver, pointer, graphics, settings.frameRate);
     driver.end();
+    glfwSetWindowUserPointer(window, nullptr);  // the state ends with this block
   }
   glfwDestroyWindow(window);
   app.reset();

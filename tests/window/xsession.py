@@ -222,3 +222,52 @@ def send_delete_window(display_name, window):
         x11.XFlush(dpy)
     finally:
         x11.XCloseDisplay(dpy)
+
+
+def move_focus_to_root(xvfb):
+    """What another client does when it takes the keyboard focus: here to the root window."""
+    info = xvfb.run("xwininfo", "-root")
+    root = next(line.split()[3] for line in info.splitlines() if "Window id:" in line)
+    xvfb.run("xdotool", "windowfocus", root)
+
+
+def request_size(tool, width, height):
+    """A resize as any client may ask for it; with no window manager the server grants it."""
+    tool.x.run("xdotool", "windowsize", tool.window, str(width), str(height))
+
+
+def send_burst(tool, steps):
+    """Input steps at client coordinates, sent through XTEST with a single flush so that the
+    server makes all their events at once: ("move", x, y), ("down",), ("up",), ("click",),
+    ("key", keysym name)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_ulong]
+    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                          ctypes.c_ulong]
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
+    dpy = x11.XOpenDisplay(tool.x.display.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + tool.x.display)
+    try:
+        for step in steps:
+            if step[0] == "move":
+                xtst.XTestFakeMotionEvent(dpy, -1, tool.left + step[1], tool.top + step[2], 0)
+            elif step[0] == "key":
+                code = x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(step[1].encode()))
+                xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
+                xtst.XTestFakeKeyEvent(dpy, code, 0, 0)
+            else:
+                for down in {"down": [1], "up": [0], "click": [1, 0]}[step[0]]:
+                    xtst.XTestFakeButtonEvent(dpy, 1, down, 0)
+    finally:
+        x11.XCloseDisplay(dpy)  # flushes

@@ -1,0 +1,140 @@
+"""The tool at the edges of what a user and the window system can do: presses on the window's
+first pixel, the focus taken away in the middle of a drag, an enormous window, a display that
+goes away.
+
+Usage: edges_test.py TOOL
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import (Tool, Xvfb, move_focus_to_root, request_size, send_burst,  # noqa: E402
+                      wait_until)
+
+TOOL = None
+WHITE = (255, 255, 255)
+RED = (255, 0, 0)
+
+
+class ToolTest(unittest.TestCase):
+    def setUp(self):
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.close)
+        self.tool = Tool(self.xvfb, TOOL)
+        self.addCleanup(self.tool.close)
+        self.tool.key("c", "o")  # only the control points: red discs on white
+
+    def grab_new_point(self, x, y):
+        """Places a point at (x, y) and presses on it again, starting a drag of it."""
+        self.tool.click(x, y)
+        self.tool.down()
+
+    def assertPicture(self, red, white):
+        """Waits until every pixel in red is red, then expects every one in white white."""
+        t = self.tool
+        shown = wait_until(lambda: all(t.pixel(x, y) == RED for x, y in red))
+        pixels = t.grab()
+        for x, y in red:
+            self.assertEqual(pixels[y][x], RED, "pixel (%d, %d)" % (x, y))
+        for x, y in white:
+            self.assertEqual(pixels[y][x], WHITE, "pixel (%d, %d)" % (x, y))
+        self.assertTrue(shown)
+
+
+class FirstPixelTest(ToolTest):
+    """Presses, releases and motions at client pixel (0, 0) carry that position."""
+
+    def test_presses_and_releases_carry_their_own_positions(self):
+        cases = [
+            ("a click there after hovering nearby",
+             [[("move", 10, 10)], [("move", 0, 0)], [("click",)]],
+             [(0, 0), (3, 0), (0, 3)], [(10, 10)]),
+            ("a drag ending there",
+             [[("move", 200, 200), ("click",)], [("down",)], [("move", 50, 50)],
+              [("move", 0, 0)], [("up",)]],
+             [(0, 0)], [(50, 50), (200, 200)]),
+            ("clicks and a drag in one burst",
+             [[("move", 300, 300), ("down",), ("move", 60, 60), ("move", 0, 0), ("up",),
+               ("move", 20, 0), ("move", 0, 0), ("click",), ("move", 1, 0), ("move", 30, 30),
+               ("click",)]],
+             [(0, 0), (30, 30)], [(60, 60), (300, 300), (20, 0)]),
+            ("clicks around a key in one burst, each on its side of it",
+             [[("move", 100, 100), ("click",), ("key", "space"), ("move", 0, 0), ("click",)]],
+             [(0, 0)], [(100, 100)]),
+        ]
+        for name, runs, red, white in cases:
+            with self.subTest(name):
+                self.tool.key("space")
+                for run in runs:
+                    send_burst(self.tool, run)
+                self.assertPicture(red, white)
+
+    def test_the_drag_reaches_the_first_pixel_while_held(self):
+        t = self.tool
+        self.grab_new_point(200, 200)
+        t.move(50, 50)
+        t.move(0, 0)
+        self.assertPicture([(0, 0)], [(50, 50), (200, 200)])
+        t.up()
+        t.click(300, 300)
+        self.assertPicture([(0, 0), (300, 300)], [(50, 50), (200, 200)])
+
+
+class FocusLossTest(ToolTest):
+    def test_focus_taken_mid_drag_leaves_the_point_where_the_drag_had_it(self):
+        t = self.tool
+        self.grab_new_point(300, 300)
+        t.move(400, 350)
+        move_focus_to_root(self.xvfb)
+        t.move(380, 300)  # the drag has ended: this moves nothing
+        t.up()
+        t.click(100, 100)  # shown once every earlier event has been handled
+        self.assertPicture([(100, 100), (400, 350)], [(0, 0), (300, 300), (380, 300)])
+
+
+class EnormousWindowTest(ToolTest):
+    def test_survives_the_largest_window_and_draws_after_it(self):
+        t = self.tool
+        request_size(t, 32767, 32767)
+
+        def size_or_gone():
+            try:
+                return t.proc.poll() is None and t.geometry()[2:]
+            except subprocess.CalledProcessError:  # the window went with the tool
+                return False
+
+        # The tool asks for a size it can draw instead.
+        wait_until(lambda: size_or_gone() != (32767, 32767))
+        size = size_or_gone()
+        if t.proc.poll() is not None:
+            self.fail("the tool ended: %s" % t.proc.stderr.read())
+        self.assertLess(max(size), 32767)
+        request_size(t, 512, 512)
+        wait_until(lambda: t.geometry()[2:] == (512, 512))
+        t.click(256, 256)
+        self.assertPicture([(256, 256)], [(100, 100)])
+        t.key("Escape")
+        self.assertEqual(t.wait_exit(), 0)
+
+
+class LostDisplayTest(unittest.TestCase):
+    def test_display_killed_under_the_tool_ends_it_with_one_line(self):
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.close)
+        tool = Tool(xvfb, TOOL)
+        self.addCleanup(tool.close)
+        xvfb.proc.kill()
+        xvfb.proc.wait()
+        self.assertEqual(tool.wait_exit(), 1)
+        lines = tool.proc.stderr.read().strip().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertTrue(lines[0].startswith("kelpwise: "), lines[0])
+        self.assertIn(xvfb.display, lines[0])
+
+
+if __name__ == "__main__":
+    TOOL = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
