@@ -8,8 +8,8 @@
 
 #include "platform/app_driver.h"
 #include "platform/disc.h"
-#include "platform/input_mapping.h"
 #include "platform/gl_window.h"
+#include "platform/input_mapping.h"
 #include "platform/recording_graphics.h"
 
 namespace kelpwise {
@@ -119,6 +119,10 @@ class Journal : public AppBasic {
   void onMouseRelease(MouseEvent e) override { log("release", e); }
   void onMouseDrag(MouseEvent e) override { log("drag", e); }
   void onMouseMove(MouseEvent e) override { log("move", e); }
+  void onMouseWheel(MouseEvent e) override {
+    log("wheel", e);
+    entries.back() += " " + std::to_string(e.wheelIncrement);
+  }
   void onKeyPress(KeyEvent e) override { log("key " + std::to_string(e.code)); }
   void onKeyRelease(KeyEvent e) override { log("keyup " + std::to_string(e.code)); }
   void onResize(ResizeEvent e) override {
@@ -196,6 +200,18 @@ TEST_F(DriverFixture, FocusLossReleasesOnceWhereThePointerWasLast) {
   driver.focusLost();  // nothing held any more
   const std::vector<std::string> expected = {"release 0 -21,700", "move 0 50,60"};
   EXPECT_EQ(app.entries, expected);
+}
+
+TEST_F(DriverFixture, TheWheelTurnsWhereThePointerWasLastHeldOrNot) {
+  app.entries.clear();
+  driver.cursorMoved(12, 34);
+  driver.wheelTurned(-1.5);
+  driver.buttonPressed(leftButton, 50, 60);
+  driver.wheelTurned(2);  // a turn during a drag neither moves nor releases
+  const std::vector<std::string> expected = {"move 0 12,34", "wheel 0 12,34 -1.500000",
+                                             "press 1 50,60", "wheel 0 50,60 2.000000"};
+  EXPECT_EQ(app.entries, expected);
+  EXPECT_TRUE(driver.buttonHeld());
 }
 
 TEST_F(DriverFixture, OneResizePerChangeAndSizeUpdatedFirst) {

@@ -1,4 +1,9 @@
 // AppBasic: the application class the platform drives. Override the callbacks you need.
+//
+// The order: configureWindow before the window exists; startUp once it and its OpenGL context
+// do; one onResize with the set size; then, while the window is shown, update and drawFrame once
+// a frame, interleaved with the input callbacks and further onResize calls, one at a time on the
+// window's thread; shutdown at the end, then the destructor.
 #pragma once
 
 #include "platform/events.h"

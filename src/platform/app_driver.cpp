@@ -102,6 +102,12 @@ void AppDriver::focusLost() {
   app.onMouseRelease(mouseAt(noButton));
 }
 
+void AppDriver::wheelTurned(double increment) {
+  MouseEvent event = mouseAt(noButton);
+  event.wheelIncrement = static_cast<float>(increment);
+  app.onMouseWheel(event);
+}
+
 void AppDriver::keyPressed(int code) {
   app.onKeyPress(KeyEvent{code});
 }

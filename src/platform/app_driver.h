@@ -1,4 +1,5 @@
-// AppDriver: turns the window's raw events into the application's callbacks, in the kit's order.
+// AppDriver: turns the window's raw events into the application's callbacks, in the order
+// AppBasic documents.
 // The GLFW window feeds it; tests feed it directly, with a RecordingGraphics and no window.
 #pragma once
 
@@ -12,8 +13,8 @@ class AppDriver {
  public:
   AppDriver(AppBasic& app, Graphics& graphics);
 
-  // configureWindow on the kit's defaults, titled appName until the application says otherwise.
-  // Runs before the window, and so before any driver, exists.
+  // configureWindow on the platform's defaults, titled appName until the application says
+  // otherwise. Runs before the window, and so before any driver, exists.
   static Settings configure(AppBasic& app, const char* appName);
   // startUp with the configured size, then the first onResize with that size.
   void start(int width, int height);
@@ -28,6 +29,8 @@ class AppDriver {
   void buttonReleased(int button, double x, double y);
   // A release at the last position delivered, if a button is held.
   void focusLost();
+  // onMouseWheel at the last position delivered.
+  void wheelTurned(double increment);
   void keyPressed(int code);  // also every auto-repeat
   void keyReleased(int code);
   // Delivers onResize only when the size really changed: the window reports one change twice.

@@ -12,6 +12,7 @@ struct MouseEvent {
   std::int32_t x;  // client pixels, origin top-left, y down; may lie outside the client area
   std::int32_t y;
   int button;
+  float wheelIncrement = 0.0f;  // onMouseWheel: notches turned, positive away from the user
 };
 
 // Key codes depend on the physical key alone, never on Shift, Caps Lock, Ctrl or Alt.

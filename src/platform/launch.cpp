@@ -80,6 +80,10 @@ void onKey(GLFWwindow* window, int key, int, int action, int) {
   }
 }
 
+void onScroll(GLFWwindow* window, double, double y) {
+  driverOf(window).wheelTurned(y);
+}
+
 void onFocus(GLFWwindow* window, int focused) {
   if (!focused) {
     driverOf(window).focusLost();
@@ -132,6 +136,7 @@ void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
     glfwSetCursorPosCallback(window, onCursorPos);
     glfwSetMouseButtonCallback(window, onMouseButton);
   }
+  glfwSetScrollCallback(window, onScroll);
   glfwSetKeyCallback(window, onKey);
   glfwSetWindowFocusCallback(window, onFocus);
   glfwSetWindowSizeCallback(window, onWindowSize);

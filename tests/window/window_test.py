@@ -52,6 +52,15 @@ class WindowTest(unittest.TestCase):
         self.assertColourAt(pixels, [(400, 420), (300, 200)], RED)
         self.assertColourAt(pixels, [(100, 100)], WHITE)
 
+        # The wheel is X's buttons 4 to 7: turning it places no point. The click after it shows
+        # when everything before it has been handled.
+        t.move(200, 400)
+        for wheel in ("4", "5", "6", "7"):
+            t.x.run("xdotool", "click", wheel)
+        t.click(450, 450)
+        pixels = t.wait_for(lambda p: p[450][450] == RED)
+        self.assertColourAt(pixels, [(200, 400)], WHITE)
+
         t.key("Escape")
         self.assertEqual(t.wait_exit(), 0)
 
