@@ -59,6 +59,20 @@ inline Unit normaliseEdge(Vec2 edge) {
   return unit;
 }
 
+// An edge of the polyline as stored, with its unit vector.
+struct Edge {
+  Vec2 vector;
+  Unit unit;
+};
+
+// Unless `checked`, the unit vector is normalised as it comes: the caller gives up when it is
+// not accurate.
+template <bool checked>
+inline Edge edgeBetween(Vec2 from, Vec2 to) {
+  const Vec2 vector = minus(to, from);
+  return {vector, checked ? normaliseEdge(vector) : normalise(vector)};
+}
+
 struct End {
   Vec2 tangent;
   Vec2 miter;
@@ -107,48 +121,49 @@ inline bool isAccurate(const Unit& unit) {
 // their dot products differ in the last bits (each uses its own normal): one can be zero while
 // the other is not, and both segments must decide alike to keep meeting at one miter or both
 // ending square. Every other joint keeps its mitre exactly as constructed.
-inline bool keepsMitre(Vec2 point, Vec2 incoming, const Unit& incomingUnit, Vec2 outgoing,
-                       const Unit& outgoingUnit, Vec2 tangent, float halfWidth) {
+inline bool keepsMitre(Vec2 point, const Edge& incoming, const Edge& outgoing, Vec2 tangent,
+                       float halfWidth) {
   const Vec2 miter = quarterTurn(tangent);
-  const Vec2 incomingNormal = normalise(quarterTurn(incomingUnit.vector)).vector;
-  const Vec2 outgoingNormal = normalise(quarterTurn(outgoingUnit.vector)).vector;
-  return !pointBackwards(incoming, outgoing) && dot(miter, incomingNormal) > 0.0f &&
+  const Vec2 incomingNormal = normalise(quarterTurn(incoming.unit.vector)).vector;
+  const Vec2 outgoingNormal = normalise(quarterTurn(outgoing.unit.vector)).vector;
+  return !pointBackwards(incoming.vector, outgoing.vector) && dot(miter, incomingNormal) > 0.0f &&
          dot(miter, outgoingNormal) > 0.0f &&
          isFinite(endFrom(point, tangent, incomingNormal, halfWidth)) &&
          isFinite(endFrom(point, tangent, outgoingNormal, halfWidth));
 }
 
-// The end at the joint `point` between `incoming` and `outgoing`, one of them the segment's own
-// edge. Unless `checked`, a joint that may be a reversal only clears `certain`.
+// What the end at a joint is built from.
+struct Joint {
+  Vec2 tangent;   // the averaged tangent; `direction` itself at a reversal
+  bool hasJoint;  // false at a reversal: the end is built as one without a joint
+  bool certain;   // false when, unless `checked`, the joint may be a reversal: no answer then
+};
+
+// The joint at `point` between `incoming` and `outgoing`, one of them the segment's own edge.
 //
 // Certain: with both unit edges accurate and |sum| >= 2^-8 (a turn short of a reversal by more
 // than about 0.2 degrees), rounding moves each segment's dot product by less than 2^-12 from
 // |sum| / 2, so both are above 2^-10; with |halfWidth| <= 2^16 both ends are then finite, and
 // exactly opposite edges would have left |sum| below 2^-20.
 template <bool checked>
-inline End jointEnd(Vec2 point, Vec2 incoming, const Unit& incomingUnit, Vec2 outgoing,
-                    const Unit& outgoingUnit, Vec2 direction, Vec2 normal, float halfWidth,
-                    bool& hasJoint, bool& certain) {
-  const Unit tangent = normalise({incomingUnit.vector.x + outgoingUnit.vector.x,
-                                  incomingUnit.vector.y + outgoingUnit.vector.y});
-  const End end = endFrom(point, tangent.vector, normal, halfWidth);
+inline Joint jointAt(Vec2 point, const Edge& incoming, const Edge& outgoing, Vec2 direction,
+                     float halfWidth) {
+  const Unit tangent = normalise({incoming.unit.vector.x + outgoing.unit.vector.x,
+                                  incoming.unit.vector.y + outgoing.unit.vector.y});
   // Unless `checked`, the caller has made sure of the unit edges and the half width.
   const bool clear = tangent.squaredLength >= 0x1p-16f &&
-                     (!checked || (isAccurate(incomingUnit) && isAccurate(outgoingUnit) &&
+                     (!checked || (isAccurate(incoming.unit) && isAccurate(outgoing.unit) &&
                                    std::fabs(halfWidth) <= 0x1p16f));
   if (clear) {
-    return end;
+    return {tangent.vector, true, true};
   }
   if (!checked) {
-    certain = false;
-    return end;
+    return {tangent.vector, true, false};
   }
-  if (keepsMitre(point, incoming, incomingUnit, outgoing, outgoingUnit, tangent.vector,
-                 halfWidth)) {
-    return end;
+  if (keepsMitre(point, incoming, outgoing, tangent.vector, halfWidth)) {
+    return {tangent.vector, true, true};
   }
-  hasJoint = false;
-  return endFrom(point, direction, normal, halfWidth);
+  return {direction, false, true};
 }
 
 // Builds the quad of a segment that is not degenerate. Unless `checked`, gives up (empty) on
@@ -158,37 +173,38 @@ inline End jointEnd(Vec2 point, Vec2 incoming, const Unit& incomingUnit, Vec2 ou
 template <bool checked>
 inline bool build(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next, float halfWidth, SegmentQuad& quad) {
   bool certain = true;
-  const Vec2 along = minus(p1, p0);
-  const Unit direction = checked ? normaliseEdge(along) : normalise(along);
-  if (!checked && !(isAccurate(direction) && std::fabs(halfWidth) <= 0x1p16f)) {
+  const Edge along = edgeBetween<checked>(p0, p1);
+  if (!checked && !(isAccurate(along.unit) && std::fabs(halfWidth) <= 0x1p16f)) {
     return false;
   }
-  quad.direction = direction.vector;
+  quad.direction = along.unit.vector;
   quad.normal = normalise(quarterTurn(quad.direction)).vector;
 
   End start;
   quad.hasStartJoint = !sameCoordinates(prev, p0);
   if (quad.hasStartJoint) {
-    const Vec2 incoming = minus(p0, prev);
-    const Unit incomingUnit = checked ? normaliseEdge(incoming) : normalise(incoming);
-    if (!checked && !isAccurate(incomingUnit)) {
+    const Edge incoming = edgeBetween<checked>(prev, p0);
+    if (!checked && !isAccurate(incoming.unit)) {
       return false;
     }
-    start = jointEnd<checked>(p0, incoming, incomingUnit, along, direction, quad.direction,
-                              quad.normal, halfWidth, quad.hasStartJoint, certain);
+    const Joint joint = jointAt<checked>(p0, incoming, along, quad.direction, halfWidth);
+    certain = joint.certain;
+    start = endFrom(p0, joint.tangent, quad.normal, halfWidth);
+    quad.hasStartJoint = joint.hasJoint;
   } else {
     start = endFrom(p0, quad.direction, quad.normal, halfWidth);
   }
   End end;
   quad.hasEndJoint = !sameCoordinates(next, p1);
   if (quad.hasEndJoint) {
-    const Vec2 outgoing = minus(next, p1);
-    const Unit outgoingUnit = checked ? normaliseEdge(outgoing) : normalise(outgoing);
-    if (!checked && !isAccurate(outgoingUnit)) {
+    const Edge outgoing = edgeBetween<checked>(p1, next);
+    if (!checked && !isAccurate(outgoing.unit)) {
       return false;
     }
-    end = jointEnd<checked>(p1, along, direction, outgoing, outgoingUnit, quad.direction,
-                            quad.normal, halfWidth, quad.hasEndJoint, certain);
+    const Joint joint = jointAt<checked>(p1, along, outgoing, quad.direction, halfWidth);
+    certain = certain && joint.certain;
+    end = endFrom(p1, joint.tangent, quad.normal, halfWidth);
+    quad.hasEndJoint = joint.hasJoint;
   } else {
     end = endFrom(p1, quad.direction, quad.normal, halfWidth);
   }
