@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <random>
@@ -126,10 +127,12 @@ const std::vector<SegmentInput>& mixed() {
         result.push_back(make());
       }
     };
+    // Points at whole pixels, at fractions of pixels, and either.
     add(22, [&] { return independent(random, &Random::pixel); });
     add(16, [&] { return independent(random, &Random::fractional); });
     add(12, [&] { return independent(random, &Random::either); });
     addRandomPolylines(random.engine, kCount * 8 / 100, result);
+    // Nearly straight on: 0.0001 to 1 degree off, either side.
     add(12, [&] { return turning(random, random.sign() * random.logUniform(-4, 0) * kDegree); });
     // 0.001 to 60 degrees short of turning straight back, either side.
     add(12, [&] {
@@ -147,6 +150,7 @@ const std::vector<SegmentInput>& mixed() {
       in.next = {in.p1.x + back * (in.p0.x - in.p1.x), in.p1.y + back * (in.p0.y - in.p1.y)};
       return in;
     });
+    // Anywhere up to 1e6, at any half width from 1 to 100.
     add(8, [&] {
       SegmentInput in = independent(random, &Random::far);
       in.halfWidth = static_cast<float>(random.real(1, 100));
