@@ -1,58 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <functional>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "geometry/segment_quad.h"
+#include "support/segment_quad_fields.h"
+#include "support/segment_quad_reference.h"
 
 namespace kelpwise {
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Field access: every scalar of a SegmentQuad by name, so tables and bitwise comparisons can
-// walk all of them.
-
-struct Field {
-  const char* name;
-  std::function<float(const SegmentQuad&)> get;
-};
-
-const std::vector<Field>& allFields() {
-  static const std::vector<Field> fields = {
-      {"direction.x", [](const SegmentQuad& q) { return q.direction.x; }},
-      {"direction.y", [](const SegmentQuad& q) { return q.direction.y; }},
-      {"normal.x", [](const SegmentQuad& q) { return q.normal.x; }},
-      {"normal.y", [](const SegmentQuad& q) { return q.normal.y; }},
-      {"hasStartJoint", [](const SegmentQuad& q) { return q.hasStartJoint ? 1.0f : 0.0f; }},
-      {"hasEndJoint", [](const SegmentQuad& q) { return q.hasEndJoint ? 1.0f : 0.0f; }},
-      {"startTangent.x", [](const SegmentQuad& q) { return q.startTangent.x; }},
-      {"startTangent.y", [](const SegmentQuad& q) { return q.startTangent.y; }},
-      {"endTangent.x", [](const SegmentQuad& q) { return q.endTangent.x; }},
-      {"endTangent.y", [](const SegmentQuad& q) { return q.endTangent.y; }},
-      {"startMiter.x", [](const SegmentQuad& q) { return q.startMiter.x; }},
-      {"startMiter.y", [](const SegmentQuad& q) { return q.startMiter.y; }},
-      {"endMiter.x", [](const SegmentQuad& q) { return q.endMiter.x; }},
-      {"endMiter.y", [](const SegmentQuad& q) { return q.endMiter.y; }},
-      {"startMiterLength", [](const SegmentQuad& q) { return q.startMiterLength; }},
-      {"endMiterLength", [](const SegmentQuad& q) { return q.endMiterLength; }},
-      {"startLeft.x", [](const SegmentQuad& q) { return q.startLeft.x; }},
-      {"startLeft.y", [](const SegmentQuad& q) { return q.startLeft.y; }},
-      {"startRight.x", [](const SegmentQuad& q) { return q.startRight.x; }},
-      {"startRight.y", [](const SegmentQuad& q) { return q.startRight.y; }},
-      {"endLeft.x", [](const SegmentQuad& q) { return q.endLeft.x; }},
-      {"endLeft.y", [](const SegmentQuad& q) { return q.endLeft.y; }},
-      {"endRight.x", [](const SegmentQuad& q) { return q.endRight.x; }},
-      {"endRight.y", [](const SegmentQuad& q) { return q.endRight.y; }},
-  };
-  return fields;
-}
-
+// A field by its name, for the tables of expected values.
 const Field& field(const std::string& name) {
   for (const Field& f : allFields()) {
     if (name == f.name) {
@@ -61,38 +25,6 @@ const Field& field(const std::string& name) {
   }
   ADD_FAILURE() << "no field " << name;
   return allFields().front();
-}
-
-std::uint32_t bitsOf(float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  return bits;
-}
-
-std::string describe(float v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(v), bitsOf(v));
-  return text;
-}
-
-// Empty when every field has the same bits, else the first differing field.
-std::string firstBitDifference(const SegmentQuad& actual, const SegmentQuad& expected) {
-  for (const Field& f : allFields()) {
-    if (bitsOf(f.get(actual)) != bitsOf(f.get(expected))) {
-      return std::string(f.name) + ": " + describe(f.get(actual)) + " instead of " +
-             describe(f.get(expected));
-    }
-  }
-  return "";
-}
-
-std::string firstNonFinite(const SegmentQuad& q) {
-  for (const Field& f : allFields()) {
-    if (!std::isfinite(f.get(q))) {
-      return std::string(f.name) + " = " + describe(f.get(q));
-    }
-  }
-  return "";
 }
 
 std::string show(Vec2 v) {
@@ -105,140 +37,6 @@ std::string show(Vec2 v) {
 std::string showInputs(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next, float halfWidth) {
   return "p0 " + show(p0) + " p1 " + show(p1) + " prev " + show(prev) + " next " + show(next) +
          " halfWidth " + describe(halfWidth);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reference: the construction written out step by step, each step in double from the stored
-// floats and rounded once. Every stored value goes through a volatile, so the compiler can fuse
-// nothing across steps (FMA contraction) whatever the flags; the tests compare against it.
-
-float stored(double value) {
-  volatile float result = static_cast<float>(value);
-  return result;
-}
-
-Vec2 referenceNormalise(Vec2 v) {
-  const float squared = stored(static_cast<double>(v.x) * static_cast<double>(v.x) +
-                               static_cast<double>(v.y) * static_cast<double>(v.y));
-  const float length = stored(std::sqrt(static_cast<double>(squared)));
-  const float reciprocal = stored(1.0 / static_cast<double>(length));
-  return {stored(static_cast<double>(v.x) * reciprocal),
-          stored(static_cast<double>(v.y) * reciprocal)};
-}
-
-Vec2 referenceQuarterTurn(Vec2 v) {
-  return {stored(-static_cast<double>(v.y)), v.x};
-}
-
-struct ReferenceEnd {
-  Vec2 tangent, miter;
-  float miterLength;
-  Vec2 left, right;
-};
-
-ReferenceEnd referenceEnd(Vec2 point, Vec2 tangent, Vec2 normal, float halfWidth) {
-  ReferenceEnd end;
-  end.tangent = tangent;
-  end.miter = referenceQuarterTurn(tangent);
-  const float dotProduct = stored(static_cast<double>(end.miter.x) * normal.x +
-                                  static_cast<double>(end.miter.y) * normal.y);
-  end.miterLength = stored(static_cast<double>(halfWidth) / dotProduct);
-  const Vec2 offset{stored(static_cast<double>(end.miter.x) * end.miterLength),
-                    stored(static_cast<double>(end.miter.y) * end.miterLength)};
-  end.left = {stored(static_cast<double>(point.x) - offset.x),
-              stored(static_cast<double>(point.y) - offset.y)};
-  end.right = {stored(static_cast<double>(point.x) + offset.x),
-               stored(static_cast<double>(point.y) + offset.y)};
-  return end;
-}
-
-Vec2 referenceJointTangent(Vec2 from, Vec2 to, Vec2 direction) {
-  const Vec2 edge{stored(static_cast<double>(to.x) - from.x),
-                  stored(static_cast<double>(to.y) - from.y)};
-  const Vec2 unit = referenceNormalise(edge);
-  return referenceNormalise({stored(static_cast<double>(unit.x) + direction.x),
-                             stored(static_cast<double>(unit.y) + direction.y)});
-}
-
-// The literal construction, reversal joints included.
-std::optional<SegmentQuad> literalQuad(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next, float halfWidth) {
-  if (p0.x == p1.x && p0.y == p1.y) {
-    return std::nullopt;
-  }
-  SegmentQuad q;
-  q.direction = referenceNormalise(
-      {stored(static_cast<double>(p1.x) - p0.x), stored(static_cast<double>(p1.y) - p0.y)});
-  q.normal = referenceNormalise(referenceQuarterTurn(q.direction));
-  q.hasStartJoint = !(prev.x == p0.x && prev.y == p0.y);
-  q.hasEndJoint = !(next.x == p1.x && next.y == p1.y);
-  const Vec2 startTangent =
-      q.hasStartJoint ? referenceJointTangent(prev, p0, q.direction) : q.direction;
-  const Vec2 endTangent =
-      q.hasEndJoint ? referenceJointTangent(p1, next, q.direction) : q.direction;
-  const ReferenceEnd start = referenceEnd(p0, startTangent, q.normal, halfWidth);
-  const ReferenceEnd end = referenceEnd(p1, endTangent, q.normal, halfWidth);
-  q.startTangent = start.tangent;
-  q.endTangent = end.tangent;
-  q.startMiter = start.miter;
-  q.endMiter = end.miter;
-  q.startMiterLength = start.miterLength;
-  q.endMiterLength = end.miterLength;
-  q.startLeft = start.left;
-  q.startRight = start.right;
-  q.endLeft = end.left;
-  q.endRight = end.right;
-  return q;
-}
-
-bool finite(Vec2 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
-bool startIsFinite(const SegmentQuad& q) {
-  return finite(q.startTangent) && std::isfinite(q.startMiterLength) && finite(q.startLeft) &&
-         finite(q.startRight);
-}
-
-bool endIsFinite(const SegmentQuad& q) {
-  return finite(q.endTangent) && std::isfinite(q.endMiterLength) && finite(q.endLeft) &&
-         finite(q.endRight);
-}
-
-// Whether the polyline a -> b -> c turns back exactly on itself at b (edges as stored floats).
-bool turnsBack(Vec2 a, Vec2 b, Vec2 c) {
-  const Vec2 in{stored(static_cast<double>(b.x) - a.x), stored(static_cast<double>(b.y) - a.y)};
-  const Vec2 out{stored(static_cast<double>(c.x) - b.x), stored(static_cast<double>(c.y) - b.y)};
-  // Products of floats are exact in double.
-  const double inXOutY = static_cast<double>(in.x) * out.y;
-  const double inYOutX = static_cast<double>(in.y) * out.x;
-  const double inXOutX = static_cast<double>(in.x) * out.x;
-  const double inYOutY = static_cast<double>(in.y) * out.y;
-  return inXOutY == inYOutX && inXOutX + inYOutY < 0;
-}
-
-// The literal construction, except that a joint which turns back on itself, or whose literal
-// end is not finite or has a miter length of zero or below in either of the two segments
-// sharing it, is built without its neighbour.
-std::optional<SegmentQuad> referenceQuad(Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next, float halfWidth) {
-  const std::optional<SegmentQuad> literal = literalQuad(p0, p1, prev, next, halfWidth);
-  if (!literal) {
-    return literal;
-  }
-  if (literal->hasStartJoint) {
-    const SegmentQuad before = *literalQuad(prev, p0, prev, p1, halfWidth);
-    if (turnsBack(prev, p0, p1) || !startIsFinite(*literal) || !endIsFinite(before) ||
-        !(literal->startMiterLength > 0) || !(before.endMiterLength > 0)) {
-      prev = p0;
-    }
-  }
-  if (literal->hasEndJoint) {
-    const SegmentQuad after = *literalQuad(p1, next, p0, next, halfWidth);
-    if (turnsBack(p0, p1, next) || !endIsFinite(*literal) || !startIsFinite(after) ||
-        !(literal->endMiterLength > 0) || !(after.startMiterLength > 0)) {
-      next = p1;
-    }
-  }
-  return literalQuad(p0, p1, prev, next, halfWidth);
 }
 
 // ---------------------------------------------------------------------------------------------

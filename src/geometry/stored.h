@@ -5,18 +5,24 @@
 
 namespace kelpwise {
 
-// A product rounded to float and then added elsewhere must stay two roundings: GCC fuses such
-// pairs into one FMA under -march=native, which changes the last bit of many coordinates.
-inline float stored(float v) {
+// A float value (or a vector of them) the compiler must take as it is in its register.
+template <typename T>
+inline T keptInRegister(T v) {
 #if defined(__GNUC__) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
   __asm__("" : "+x"(v));
 #elif defined(__GNUC__) && defined(__aarch64__)
   __asm__("" : "+w"(v));
 #else
-  volatile float kept = v;
+  volatile T kept = v;
   v = kept;
 #endif
   return v;
+}
+
+// A product rounded to float and then added elsewhere must stay two roundings: GCC fuses such
+// pairs into one FMA under -march=native, which changes the last bit of many coordinates.
+inline float stored(float v) {
+  return keptInRegister(v);
 }
 
 // (s * v.x, s * v.y), each component stored as a float.

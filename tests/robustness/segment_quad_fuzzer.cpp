@@ -2,9 +2,11 @@
 // segment layer builds them, at any half width from 1 to 100.
 //
 // Checked for every input: a segment is empty exactly when its endpoints coincide; every field of
-// every quad is finite; direction and normal are unit vectors (for edges not too short to say);
-// and where two consecutive segments share a joint they agree on having it and build bit for bit
-// the same tangent and miter there.
+// every quad is finite; every quad is bit for bit the step-by-step reference's, but for the ends
+// built from an edge whose squared length comes out as zero or infinite in floats (the reference
+// has no unit vector there, the geometry scales such an edge first); direction and normal are
+// unit vectors (for edges not too short to say); and where two consecutive segments share a
+// joint they agree on having it and build bit for bit the same tangent and miter there.
 //
 // Input: a mode byte, a relation byte, the half width, then the eight coordinates, four bytes each
 // (missing bytes read as zero). The mode picks how the coordinates are read: any float bit pattern
@@ -20,8 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "geometry/segment_quad.h"
+#include "support/segment_quad_fields.h"
+#include "support/segment_quad_reference.h"
 
 namespace {
 
@@ -53,12 +58,6 @@ float fromBits(std::uint32_t w) {
   float f;
   std::memcpy(&f, &w, sizeof f);
   return f;
-}
-
-std::uint32_t bitsOf(float f) {
-  std::uint32_t w;
-  std::memcpy(&w, &f, sizeof w);
-  return w;
 }
 
 // Any finite float of magnitude up to 1e6: larger ones are folded back, infinities and NaNs
@@ -141,8 +140,8 @@ void relate(std::uint8_t relation, Vec2 (&p)[4]) {
   }
 }
 
-[[noreturn]] void fail(const char* what, int segment, const Vec2 (&p)[4], float width) {
-  std::fprintf(stderr, "segment %d: %s\n", segment, what);
+[[noreturn]] void fail(const std::string& what, int segment, const Vec2 (&p)[4], float width) {
+  std::fprintf(stderr, "segment %d: %s\n", segment, what.c_str());
   for (const Vec2& q : p) {
     std::fprintf(stderr, "  point (%a, %a) = (%.9g, %.9g)\n", static_cast<double>(q.x),
                  static_cast<double>(q.y), static_cast<double>(q.x), static_cast<double>(q.y));
@@ -150,17 +149,6 @@ void relate(std::uint8_t relation, Vec2 (&p)[4]) {
   std::fprintf(stderr, "  half width %a = %.9g\n", static_cast<double>(width),
                static_cast<double>(width));
   std::abort();
-}
-
-bool finite(Vec2 v) {
-  return std::isfinite(v.x) && std::isfinite(v.y);
-}
-
-bool allFinite(const SegmentQuad& q) {
-  return finite(q.direction) && finite(q.normal) && finite(q.startTangent) &&
-         finite(q.endTangent) && finite(q.startMiter) && finite(q.endMiter) &&
-         std::isfinite(q.startMiterLength) && std::isfinite(q.endMiterLength) &&
-         finite(q.startLeft) && finite(q.startRight) && finite(q.endLeft) && finite(q.endRight);
 }
 
 // Edges so short that their squared length is below the smallest normal float are normalised
@@ -177,11 +165,40 @@ bool unit(Vec2 v) {
 }
 
 bool sameBits(Vec2 a, Vec2 b) {
-  return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y);
+  return kelpwise::bitsOf(a.x) == kelpwise::bitsOf(b.x) &&
+         kelpwise::bitsOf(a.y) == kelpwise::bitsOf(b.y);
 }
 
 bool same(Vec2 a, Vec2 b) {
   return a.x == b.x && a.y == b.y;
+}
+
+// The reference's quad for the segment p0 -> p1, with the parts it cannot speak for taken from
+// `actual`: everything when the segment's own edge has no literal unit vector, else an end with a
+// joint whose outer edge has none.
+SegmentQuad comparable(const SegmentQuad& actual, Vec2 p0, Vec2 p1, Vec2 prev, Vec2 next,
+                       float width) {
+  if (!kelpwise::hasLiteralUnitVector(p0, p1)) {
+    return actual;
+  }
+  SegmentQuad expected = *kelpwise::referenceQuad(p0, p1, prev, next, width);
+  if (!same(prev, p0) && !kelpwise::hasLiteralUnitVector(prev, p0)) {
+    expected.hasStartJoint = actual.hasStartJoint;
+    expected.startTangent = actual.startTangent;
+    expected.startMiter = actual.startMiter;
+    expected.startMiterLength = actual.startMiterLength;
+    expected.startLeft = actual.startLeft;
+    expected.startRight = actual.startRight;
+  }
+  if (!same(next, p1) && !kelpwise::hasLiteralUnitVector(p1, next)) {
+    expected.hasEndJoint = actual.hasEndJoint;
+    expected.endTangent = actual.endTangent;
+    expected.endMiter = actual.endMiter;
+    expected.endMiterLength = actual.endMiterLength;
+    expected.endLeft = actual.endLeft;
+    expected.endRight = actual.endRight;
+  }
+  return expected;
 }
 
 }  // namespace
@@ -211,8 +228,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     const SegmentQuad& q = *quads[i];
-    if (!allFinite(q)) {
-      fail("a field is not finite", i, p, width);
+    const std::string nonFinite = kelpwise::firstNonFinite(q);
+    if (!nonFinite.empty()) {
+      fail("a field is not finite: " + nonFinite, i, p, width);
+    }
+    const std::string difference =
+        kelpwise::firstBitDifference(q, comparable(q, p[i], p[i + 1], prev, next, width));
+    if (!difference.empty()) {
+      fail("differs from the reference in " + difference, i, p, width);
     }
     if (normalEdge(p[i], p[i + 1]) && (!unit(q.direction) || !unit(q.normal))) {
       fail("direction or normal is not a unit vector", i, p, width);
