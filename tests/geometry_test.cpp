@@ -511,13 +511,13 @@ TEST(SegmentQuadTest, CornersLieAtHalfWidthAlongTheNormal) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reversals: a joint where the polyline turns back on itself, or whose mitre would not be finite
+// Reversals: a joint where the polyline turns back on itself, or whose miter would not be finite
 // for either segment, ends both segments square; everything else about them is untouched.
 
 struct ReversalCase {
   const char* name;
   Vec2 before, joint, after;  // the segments before -> joint and joint -> after
-  bool square;                // reversal: both ends square; otherwise the mitre as constructed
+  bool square;                // reversal: both ends square; otherwise the miter as constructed
 };
 
 const std::vector<ReversalCase> kReversalCases = {

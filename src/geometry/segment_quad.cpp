@@ -163,7 +163,7 @@ inline bool isAccurate(const Unit& unit) {
 }
 
 // Reversal rule: a joint is built as an end without a joint when its two stored edges point
-// exactly opposite ways, or when the mitre gives, for either of the two segments that share the
+// exactly opposite ways, or when the miter gives, for either of the two segments that share the
 // joint, a miter that does not point to the normal's side (a dot product of zero or below) or a
 // non-finite tangent, miter length or corner. Exact opposites leave only rounding noise in the
 // tangent sum, so that miter would point anywhere; at any real turn the miter's dot product with
@@ -171,8 +171,8 @@ inline bool isAccurate(const Unit& unit) {
 // reversal and would swap the corners or make them infinite. Both segments are tested because
 // their dot products differ in the last bits (each uses its own normal): one can be zero while
 // the other is not, and both segments must decide alike to keep meeting at one miter or both
-// ending square. Every other joint keeps its mitre exactly as constructed.
-inline bool keepsMitre(Float2 point, const Edge& incoming, const Edge& outgoing, Float2 tangent,
+// ending square. Every other joint keeps its miter exactly as constructed.
+inline bool keepsMiter(Float2 point, const Edge& incoming, const Edge& outgoing, Float2 tangent,
                        float halfWidth) {
   const Float2 incomingNormal = normalOf(incoming.unit.vector);
   const Float2 outgoingNormal = normalOf(outgoing.unit.vector);
@@ -183,14 +183,14 @@ inline bool keepsMitre(Float2 point, const Edge& incoming, const Edge& outgoing,
          isFinite(endFrom(point, tangent, outgoingNormal, halfWidth));
 }
 
-// Whether the mitre of a joint is certain to be kept, so that the reversal rule need not be
+// Whether the miter of a joint is certain to be kept, so that the reversal rule need not be
 // tested. With both unit edges accurate and |sum| >= 2^-8 (a turn short of a reversal by more
 // than about 0.2 degrees), rounding moves each segment's dot product by less than 2^-12 from
 // |sum| / 2, so both are above 2^-10; with |halfWidth| <= 2^16 both ends are then finite, and
 // exactly opposite edges would have left |sum| below 2^-20. Unless `checked`, the caller has made
 // sure of the unit edges and the half width.
 template <bool checked>
-inline bool certainMitre(const Unit& tangent, const Edge& incoming, const Edge& outgoing,
+inline bool certainMiter(const Unit& tangent, const Edge& incoming, const Edge& outgoing,
                          float halfWidth) {
   return tangent.squaredLength >= 0x1p-16f &&
          (!checked || (isAccurate(incoming.unit) && isAccurate(outgoing.unit) &&
@@ -231,12 +231,12 @@ template <bool checked>
   const Edge along = edgeBetween<checked>(s.p0, s.p1);
   const Float2 direction = along.unit.vector;
   const Float2 normal = packed(quad.normal);
-  if (startOpen && !keepsMitre(s.p0, edgeBetween<checked>(s.prev, s.p0), along,
+  if (startOpen && !keepsMiter(s.p0, edgeBetween<checked>(s.prev, s.p0), along,
                                packed(quad.startTangent), s.halfWidth)) {
     quad.hasStartJoint = false;
     setStart(quad, endFrom(s.p0, direction, normal, s.halfWidth));
   }
-  if (endOpen && !keepsMitre(s.p1, along, edgeBetween<checked>(s.p1, s.next),
+  if (endOpen && !keepsMiter(s.p1, along, edgeBetween<checked>(s.p1, s.next),
                              packed(quad.endTangent), s.halfWidth)) {
     quad.hasEndJoint = false;
     setEnd(quad, endFrom(s.p1, direction, normal, s.halfWidth));
@@ -266,7 +266,7 @@ inline bool build(const Segment& s, SegmentQuad& quad) {
     }
     const Unit tangent = normalise(incoming.unit.vector + direction);
     startTangent = tangent.vector;
-    startOpen = !certainMitre<checked>(tangent, incoming, along, s.halfWidth);
+    startOpen = !certainMiter<checked>(tangent, incoming, along, s.halfWidth);
   }
   Float2 endTangent = direction;
   bool endOpen = false;
@@ -278,7 +278,7 @@ inline bool build(const Segment& s, SegmentQuad& quad) {
     }
     const Unit tangent = normalise(direction + outgoing.unit.vector);
     endTangent = tangent.vector;
-    endOpen = !certainMitre<checked>(tangent, along, outgoing, s.halfWidth);
+    endOpen = !certainMiter<checked>(tangent, along, outgoing, s.halfWidth);
   }
 
   quad.direction = unpacked(direction);
