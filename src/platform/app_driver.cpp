@@ -78,7 +78,7 @@ void AppDriver::focusLost() {
     return;
   }
   held = false;
-  app.onMouseRelease(MouseEvent{0, 0, noButton});
+  app.onMouseRelease(mouseAt(noButton));
 }
 
 void AppDriver::keyPressed(int code) {
