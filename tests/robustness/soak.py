@@ -9,31 +9,34 @@ refuses), the window unmapped and mapped again (what iconifying comes to without
 manager), the focus taken by another window in the middle of a drag, or another window mapped
 over the tool's and taken away.
 
-Memory in use is the C library's own count (heap chunks in use plus mmapped blocks), read inside
-the running tool every 25 ms by the preloaded probe PROBE (heap_probe.cpp). A leak raises it
-whatever the tool does with its heap settings; the resident size does not follow it, since the
+Memory in use is counted inside the running tool by the preloaded probe PROBE (heap_probe.cpp),
+every 25 ms: all of it as the C library counts it (heap chunks in use plus mmapped blocks), and
+the part allocated through operator new, which the probe counts itself. A leak raises these
+whatever the tool does with its heap settings; the resident size does not follow them, since the
 tool keeps freed heap memory on purpose and that ratchets up with fragmentation. The tool runs
 without the C library's per-thread cache of freed blocks, which counts as in use and would add
 noise of its own.
 
 Every few seconds comes a quiet moment: the window back at 512 x 512, mapped and focused, no
-points, and no input for a second and a half while the tool goes on drawing frames. Nothing
-should then change what is in use, and nothing does: it stays the same to the byte. So a leak in
-the frame shows there as a steady rise, whatever came before; the soak takes the median rate over
-the quiet moments after the warm-up.
+points, and no input for a second and a half while the tool goes on drawing frames. Nothing then
+changes what is in use, to the byte, so a leak in the frame, in the tool or in the driver, shows
+as a steady rise of the whole: the soak takes the median rate over the quiet moments.
 
-Between quiet moments the level itself is no measure of a small leak: the GL driver keeps
-buffers after heavy frames and resizes (vertex uploads, a framebuffer of an earlier size) and
-lets them go later, so the level at quiet moments moves by tens of MiB either way with what came
-before. It is still compared, at a bound that such keeping stays under and that a lost
-framebuffer per resize or a lost copy of the points per burst would pass: the least level of the
-last quarter of the quiet moments against the least of the first. The warm-up starts with more
-points than any later burst, drawn with every combination of the two layers, so that the
-capacity the tool's and the driver's buffers grow to is reached before the first quiet moment.
+The level of the whole from one quiet moment to the next is no measure of a small leak: the GL
+driver (C code) keeps buffers after heavy frames and resizes, vertex uploads and a framebuffer of
+an earlier size, and lets them go later, so it moves by tens of MiB either way with what came
+before. It is printed, not checked. The C++ part holds the tool's own memory and stays flat from
+one quiet moment to the next, to a few KiB: its least level over the last quarter of the quiet
+moments is compared with that over the first, which catches retained growth under any of the
+input, per frame or per event, even where it comes in steps (a growing vector doubles its
+capacity now and then). The warm-up starts with more points than any later burst, drawn with
+every combination of the two layers, so that the buffers that keep their capacity have grown to
+it before the first quiet moment.
 
-Passes when the heap in use rises by no more than ALLOWED_RATE at quiet moments and its level by
-no more than ALLOWED_LEVEL_GROWTH, the window answers at every quiet moment and still draws what
-it is given after all that input, and Escape still ends the tool with exit code 0.
+Passes when at the quiet moments after the warm-up the heap in use rises by no more than
+ALLOWED_RATE and the C++ part's level by no more than ALLOWED_CXX_GROWTH, the window answers at
+every quiet moment and still draws what it is given after all that input, and Escape still ends
+the tool with exit code 0.
 """
 
 import argparse
@@ -50,7 +53,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xsession import SCREEN_H, SCREEN_W, Tool, Xvfb, wait_until  # noqa: E402
 
 ALLOWED_RATE = 30.0  # KiB a minute of heap in use while the tool draws frames with nothing to do
-ALLOWED_LEVEL_GROWTH = 48 * 1024  # KiB, between the first and last quarters of quiet moments
+ALLOWED_CXX_GROWTH = 256  # KiB through operator new, between the first and last quiet moments
 PROBE_PERIOD_MS = 25
 QUIET_PERIOD = 8.0  # seconds between the starts of quiet moments
 QUIET_SETTLE = 0.2  # seconds for the frames that showed the point to end
@@ -81,13 +84,15 @@ def resident_kib(pid):
 
 
 def read_probe(path):
-    """The probe's samples as (time.monotonic() seconds, KiB in use)."""
+    """The probe's samples as (time.monotonic() seconds, KiB in use, KiB in use through
+    operator new)."""
     samples = []
     with open(path) as f:
         for line in f:
             fields = line.split()
             if len(fields) == 4:
-                samples.append((int(fields[0]) / 1000.0, int(fields[1]) / 1024.0))
+                samples.append((int(fields[0]) / 1000.0, int(fields[1]) / 1024.0,
+                                int(fields[2]) / 1024.0))
     return samples
 
 
@@ -343,15 +348,15 @@ class RandomInput:
 
 
 def quiet_figures(samples, span):
-    """What is in use at a quiet moment (KiB, the least sampled) and how fast it rose there
-    (KiB a minute, from the medians of its first and last few samples)."""
-    values = [(at, kib) for at, kib in samples if span[0] <= at <= span[1]]
+    """At a quiet moment: the least in use (KiB) of the whole and of the C++ part, and how fast
+    the whole rose (KiB a minute, from the medians of the first and last few samples)."""
+    values = [sample for sample in samples if span[0] <= sample[0] <= span[1]]
     if len(values) < 10:
         raise AssertionError("only %d probe samples within a quiet moment" % len(values))
     first, last = values[:3], values[-3:]
-    rise = statistics.median(k for _, k in last) - statistics.median(k for _, k in first)
-    minutes = (statistics.median(a for a, _ in last) - statistics.median(a for a, _ in first)) / 60
-    return min(k for _, k in values), rise / minutes
+    rise = statistics.median(s[1] for s in last) - statistics.median(s[1] for s in first)
+    minutes = (statistics.median(s[0] for s in last) - statistics.median(s[0] for s in first)) / 60
+    return min(s[1] for s in values), min(s[2] for s in values), rise / minutes
 
 
 def soak(tool_path, probe_path, seconds, seed):
@@ -421,26 +426,26 @@ def soak(tool_path, probe_path, seconds, seed):
     moments = [(at,) + quiet_figures(samples, span) for at, span in quiet if span is not None]
     if not moments:
         raise AssertionError("the window answered at no quiet moment")
-    rate = statistics.median(r for _, _, r in moments)
+    rate = statistics.median(m[3] for m in moments)
     quarter = max(1, len(moments) // 4)
-    level_growth = (min(k for _, k, _ in moments[-quarter:]) -
-                    min(k for _, k, _ in moments[:quarter]))
+    level = [min(m[i] for m in moments[-quarter:]) - min(m[i] for m in moments[:quarter])
+             for i in (1, 2)]
     counts = ", ".join("%d %s" % (n, what) for what, n in sorted(source.counts.items()))
     print("soak: %.0f s, seed %d, warm-up %.0f s, %d input actions: %s"
           % (quiet[-1][0], seed, warm_up, source.actions, counts))
     print("soak: heap in use at %d quiet moments: rises by %+.1f KiB a minute (median; allowed "
-          "%.0f); least level of the last %d %+.0f KiB from the first %d (allowed %d); most in "
-          "use at any time %.0f KiB"
-          % (len(moments), rate, ALLOWED_RATE, quarter, level_growth, quarter,
-             ALLOWED_LEVEL_GROWTH, max(kib for _, kib in samples)))
-    print("soak: quiet moments (s:KiB:KiB a minute) " +
-          " ".join("%.0f:%.0f:%+.1f" % m for m in moments))
+          "%.0f); least level of the last %d from the first %d: through operator new %+.0f KiB "
+          "(allowed %d), all %+.0f KiB (not checked); most in use at any time %.0f KiB"
+          % (len(moments), rate, ALLOWED_RATE, quarter, quarter, level[1], ALLOWED_CXX_GROWTH,
+             level[0], max(s[1] for s in samples)))
+    print("soak: quiet moments (s:KiB all:KiB operator new:KiB a minute) " +
+          " ".join("%.0f:%.0f:%.0f:%+.1f" % m for m in moments))
     print("soak: resident (s:KiB, not checked) " + " ".join("%.0f:%d" % r for r in resident))
     failures = []
     if rate > ALLOWED_RATE:
         failures.append("heap in use rose by %.1f KiB a minute at quiet moments" % rate)
-    if level_growth > ALLOWED_LEVEL_GROWTH:
-        failures.append("heap in use at quiet moments grew by %.0f KiB" % level_growth)
+    if level[1] > ALLOWED_CXX_GROWTH:
+        failures.append("heap in use through operator new grew by %.0f KiB" % level[1])
     if unanswered:
         failures.append("the window did not answer at the quiet moments at %s s"
                         % ", ".join("%.0f" % at for at in unanswered))
