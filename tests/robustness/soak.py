@@ -17,7 +17,7 @@ tool keeps freed heap memory on purpose and that ratchets up with fragmentation.
 without the C library's per-thread cache of freed blocks, which counts as in use and would add
 noise of its own.
 
-Every few seconds comes a quiet moment: the window back at 512 x 512, mapped and focused, no
+Every eight seconds comes a quiet moment: the window back at 512 x 512, mapped and focused, no
 points, and no input for a second and a half while the tool goes on drawing frames. Nothing then
 changes what is in use, to the byte, so a leak in the frame, in the tool or in the driver, shows
 as a steady rise of the whole: the soak takes the median rate over the quiet moments.
