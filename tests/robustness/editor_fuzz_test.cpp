@@ -1,7 +1,8 @@
 // Long random event streams on the editor through the platform's event routing, checked after
 // every event against a small model of what the editing rules allow. Every 100 events a recorded
 // frame must draw exactly the model's points, hand OpenGL only finite values, and switch the
-// stipple on and off in pairs.
+// stipple on and off in pairs. Pointer positions reach past what a 32-bit pixel holds, up to
+// infinities and NaN, which a window handing over doubles could send.
 //
 // KELPWISE_EDITOR_FUZZ_EVENTS sets the events per seed (default 10^6); KELPWISE_EDITOR_FUZZ_SEED
 // adds to every seed, so that a long run can explore other streams than the default ones.
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,6 +28,8 @@ namespace kelpwise {
 namespace {
 
 constexpr double coordinateLimit = 1e5;
+constexpr double pixelMax = 2147483647.0;   // 2^31 - 1
+constexpr double pixelMin = -2147483648.0;  // -2^31
 constexpr int framePeriod = 100;
 
 std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
@@ -72,6 +76,17 @@ bool sameBits(float a, float b) {
 
 // What the editor must hold after each event: the driver's held flag and the editor's state,
 // derived from the editing rules alone.
+// The pixel a pointer coordinate lies in, saturated to the 32-bit range; NaN counts as below it.
+std::int32_t expectedPixel(double v) {
+  if (v >= pixelMax) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (!(v >= pixelMin)) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(std::floor(v)));
+}
+
 struct Model {
   bool held = false;
   std::int32_t cursorX = 0;
@@ -92,12 +107,17 @@ struct Model {
   // How often the stream met the situations the rules single out, to show that it reaches them.
   struct Seen {
     std::uint64_t picks = 0, appends = 0, pressesDuringDrag = 0, movesOfRemovedPoint = 0,
-                  focusReleases = 0, narrowest = 0, widest = 0, emptySizes = 0;
+                  focusReleases = 0, narrowest = 0, widest = 0, emptySizes = 0, pastTheRange = 0,
+                  atTheLimit = 0, notANumber = 0, pressesPastTheRange = 0, widestDrags = 0;
   } seen;
 
   // The dragged point, if it still exists, at its press position plus the pointer's displacement.
   void follow(std::int32_t x, std::int32_t y) {
     seen.movesOfRemovedPoint += dragging && dragged >= points.size();
+    seen.widestDrags += dragging && (std::abs(static_cast<std::int64_t>(x) - anchorMouseX) >
+                                         std::numeric_limits<std::int32_t>::max() ||
+                                     std::abs(static_cast<std::int64_t>(y) - anchorMouseY) >
+                                         std::numeric_limits<std::int32_t>::max());
     if (dragging && dragged < points.size()) {
       points[dragged] =
           Vec2{anchorPoint.x + static_cast<float>(static_cast<std::int64_t>(x) - anchorMouseX),
@@ -166,8 +186,12 @@ struct Model {
   void apply(const Event& e) {
     switch (e.kind) {
       case Event::move:
-        cursorX = static_cast<std::int32_t>(std::floor(e.x));
-        cursorY = static_cast<std::int32_t>(std::floor(e.y));
+        cursorX = expectedPixel(e.x);
+        cursorY = expectedPixel(e.y);
+        seen.pastTheRange += !(std::fabs(e.x) < 2147483648.0) || !(std::fabs(e.y) < 2147483648.0);
+        seen.atTheLimit += std::floor(e.x) == pixelMax || std::floor(e.x) == pixelMin ||
+                           std::floor(e.y) == pixelMax || std::floor(e.y) == pixelMin;
+        seen.notANumber += std::isnan(e.x) || std::isnan(e.y);
         if (held) {
           follow(cursorX, cursorY);
         }
@@ -175,6 +199,8 @@ struct Model {
       case Event::press:
         if (buttonFromGlfw(e.value) != noButton) {
           held = true;
+          seen.pressesPastTheRange += std::abs(static_cast<std::int64_t>(cursorX)) > 2000000000 ||
+                                      std::abs(static_cast<std::int64_t>(cursorY)) > 2000000000;
           pressAt(cursorX, cursorY);
         }
         break;
@@ -186,11 +212,11 @@ struct Model {
         }
         break;
       case Event::focusLost:
-        // The window's release after losing the focus carries the position (0, 0).
+        // The window's release after losing the focus carries the last position it reported.
         if (held) {
           ++seen.focusReleases;
           held = false;
-          follow(0, 0);
+          follow(cursorX, cursorY);
           dragging = false;
         }
         break;
@@ -382,32 +408,59 @@ class EventSource {
   // GLFW's eight buttons: left, right and middle act, the others map to no button.
   int button() { return uniform(0, 9) < 7 ? uniform(0, 2) : uniform(3, 7); }
 
-  double clampedCoordinate(double v) {
-    return std::fmax(-coordinateLimit, std::fmin(coordinateLimit, v));
+  // A coordinate at or past the ends of the 32-bit pixel range: on either side of each end, by a
+  // pixel or a fraction of one, far beyond, or not a number at all.
+  double extremeCoordinate() {
+    static constexpr std::array<double, 10> beyond = {1e10,
+                                                      1e19,
+                                                      1e300,
+                                                      std::numeric_limits<double>::max(),
+                                                      std::numeric_limits<double>::infinity(),
+                                                      -1e10,
+                                                      -1e300,
+                                                      std::numeric_limits<double>::lowest(),
+                                                      -std::numeric_limits<double>::infinity(),
+                                                      std::numeric_limits<double>::quiet_NaN()};
+    const int kind = uniform(0, 9);
+    if (kind < 6) {
+      const double end = uniform(0, 1) == 0 ? pixelMax : pixelMin;
+      static constexpr std::array<double, 7> steps = {-1.0, -0.5, -1e-6, 0.0, 0.25, 1.0, 2.0};
+      return end + steps[static_cast<std::size_t>(uniform(0, steps.size() - 1))];
+    }
+    if (kind < 8) {
+      return (uniform(0, 1) == 0 ? 1.0 : -1.0) * std::pow(10.0, real(5.0, 12.0));
+    }
+    return beyond[static_cast<std::size_t>(uniform(0, beyond.size() - 1))];
   }
 
-  // A pointer position: near a point (inside, on and outside its radius), in the window, or
-  // anywhere; whole pixels or, as some platforms report them, with a fraction.
+  // A pointer position: near a point (inside, on and outside its radius), in the window,
+  // anywhere, or at and past the ends of the pixel range; whole pixels or, as some platforms
+  // report them, with a fraction. Near a point far out, the position lies far out too.
   Event moveEvent(const Model& m) {
     double x = 0.0, y = 0.0;
-    const int where = uniform(0, 9);
-    if (where < 5 && !m.points.empty()) {
+    const int where = uniform(0, 19);
+    if (where < 10 && !m.points.empty()) {
       const Vec2 p =
           m.points[static_cast<std::size_t>(uniform(0, static_cast<int>(m.points.size()) - 1))];
       x = std::round(p.x) + uniform(-7, 7);
       y = std::round(p.y) + uniform(-7, 7);
-    } else if (where < 8) {
+    } else if (where < 16) {
       x = uniform(-20, std::max(20, m.width + 20));
       y = uniform(-20, std::max(20, m.height + 20));
-    } else {
+    } else if (where < 18) {
       x = std::round(real(-coordinateLimit, coordinateLimit));
       y = std::round(real(-coordinateLimit, coordinateLimit));
+    } else {
+      // One or both coordinates out at the ends; the other, if any, in the window.
+      const int which = uniform(0, 2);
+      x = which != 1 ? extremeCoordinate() : uniform(0, m.width);
+      y = which != 0 ? extremeCoordinate() : uniform(0, m.height);
     }
     if (uniform(0, 3) == 0) {
       x += real(0.0, 1.0);
       y += real(0.0, 1.0);
     }
-    return Event{Event::move, clampedCoordinate(x), clampedCoordinate(y)};
+    return Event{Event::move, x, y};
   }
 
   // One key, pressed once or held for a run of repeats. Half the keys are drawn from every
@@ -498,7 +551,9 @@ TEST_P(EditorFuzz, EveryEventKeepsTheEditorWithinItsRules) {
   std::printf(
       "seed %llu: %llu events, %llu frames, up to %zu points; %llu picks, %llu appends, %llu "
       "presses during a drag, %llu moves of a removed point, %llu focus releases, half width "
-      "at 1 %llu and at 100 %llu times, %llu resizes to 0 x 0\n",
+      "at 1 %llu and at 100 %llu times, %llu resizes to 0 x 0; %llu moves past the pixel range, "
+      "%llu at its ends, %llu with NaN, %llu presses beyond 2e9, %llu drags by more than 2^31 - "
+      "1\n",
       static_cast<unsigned long long>(seed), static_cast<unsigned long long>(count),
       static_cast<unsigned long long>(count / framePeriod), mostPoints,
       static_cast<unsigned long long>(seen.picks), static_cast<unsigned long long>(seen.appends),
@@ -506,7 +561,12 @@ TEST_P(EditorFuzz, EveryEventKeepsTheEditorWithinItsRules) {
       static_cast<unsigned long long>(seen.movesOfRemovedPoint),
       static_cast<unsigned long long>(seen.focusReleases),
       static_cast<unsigned long long>(seen.narrowest), static_cast<unsigned long long>(seen.widest),
-      static_cast<unsigned long long>(seen.emptySizes));
+      static_cast<unsigned long long>(seen.emptySizes),
+      static_cast<unsigned long long>(seen.pastTheRange),
+      static_cast<unsigned long long>(seen.atTheLimit),
+      static_cast<unsigned long long>(seen.notANumber),
+      static_cast<unsigned long long>(seen.pressesPastTheRange),
+      static_cast<unsigned long long>(seen.widestDrags));
   // A stream that never reached these situations would prove little about them.
   if (total >= 100000) {
     EXPECT_GT(seen.picks, 0u);
@@ -517,6 +577,11 @@ TEST_P(EditorFuzz, EveryEventKeepsTheEditorWithinItsRules) {
     EXPECT_GT(seen.narrowest, 0u);
     EXPECT_GT(seen.widest, 0u);
     EXPECT_GT(seen.emptySizes, 0u);
+    EXPECT_GT(seen.pastTheRange, 0u);
+    EXPECT_GT(seen.atTheLimit, 0u);
+    EXPECT_GT(seen.notANumber, 0u);
+    EXPECT_GT(seen.pressesPastTheRange, 0u);
+    EXPECT_GT(seen.widestDrags, 0u);
     EXPECT_GE(mostPoints, 50u);
   }
 }
