@@ -40,12 +40,13 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
 // One input as the window hands it to the driver. Buttons and some keys are GLFW tokens, mapped
 // by the platform's own functions as the window does; other keys are application codes directly.
 struct Event {
-  enum Kind { move, press, release, focusLost, key, glfwKey, keyRelease, resize } kind;
-  double x = 0.0;  // move: pointer position
-  double y = 0.0;
-  int value = 0;  // press, release: GLFW button; key, keyRelease: code; glfwKey: GLFW token;
-                  // resize: width
+  enum Kind { move, press, release, focusLost, key, glfwKey, keyRelease, resize, wheel } kind;
+  double x = 0.0;  // move, and a press or release with its own position: pointer position;
+  double y = 0.0;  // wheel: x is the increment
+  int value = 0;   // press, release: GLFW button; key, keyRelease: code; glfwKey: GLFW token;
+                   // resize: width
   int height = 0;
+  bool positioned = false;  // press, release: at (x, y), as X events carry them
 };
 
 std::ostream& operator<<(std::ostream& os, const Event& e) {
@@ -53,9 +54,14 @@ std::ostream& operator<<(std::ostream& os, const Event& e) {
     case Event::move:
       return os << "move(" << e.x << ", " << e.y << ")";
     case Event::press:
-      return os << "press(glfw button " << e.value << ")";
     case Event::release:
-      return os << "release(glfw button " << e.value << ")";
+      os << (e.kind == Event::press ? "press" : "release") << "(glfw button " << e.value;
+      if (e.positioned) {
+        os << " at " << e.x << ", " << e.y;
+      }
+      return os << ")";
+    case Event::wheel:
+      return os << "wheel(" << e.x << ")";
     case Event::focusLost:
       return os << "focusLost";
     case Event::key:
@@ -108,7 +114,8 @@ struct Model {
   struct Seen {
     std::uint64_t picks = 0, appends = 0, pressesDuringDrag = 0, movesOfRemovedPoint = 0,
                   focusReleases = 0, narrowest = 0, widest = 0, emptySizes = 0, pastTheRange = 0,
-                  atTheLimit = 0, notANumber = 0, pressesPastTheRange = 0, widestDrags = 0;
+                  atTheLimit = 0, notANumber = 0, pressesPastTheRange = 0, widestDrags = 0,
+                  positionedButtons = 0;
   } seen;
 
   // The dragged point, if it still exists, at its press position plus the pointer's displacement.
@@ -183,6 +190,15 @@ struct Model {
     }
   }
 
+  // A press or release at its own position: that position becomes the last one reported.
+  void moveWith(const Event& e) {
+    if (e.positioned) {
+      ++seen.positionedButtons;
+      cursorX = expectedPixel(e.x);
+      cursorY = expectedPixel(e.y);
+    }
+  }
+
   void apply(const Event& e) {
     switch (e.kind) {
       case Event::move:
@@ -198,6 +214,7 @@ struct Model {
         break;
       case Event::press:
         if (buttonFromGlfw(e.value) != noButton) {
+          moveWith(e);
           held = true;
           seen.pressesPastTheRange += std::abs(static_cast<std::int64_t>(cursorX)) > 2000000000 ||
                                       std::abs(static_cast<std::int64_t>(cursorY)) > 2000000000;
@@ -206,6 +223,7 @@ struct Model {
         break;
       case Event::release:
         if (buttonFromGlfw(e.value) != noButton && held) {
+          moveWith(e);
           held = false;
           follow(cursorX, cursorY);
           dragging = false;
@@ -227,6 +245,7 @@ struct Model {
         keyPressed(keyCodeFromGlfw(e.value));
         break;
       case Event::keyRelease:
+      case Event::wheel:
         break;
       case Event::resize:
         if (e.value != width || e.height != height) {
@@ -250,10 +269,21 @@ void deliver(AppDriver& driver, const Event& e) {
       driver.cursorMoved(e.x, e.y);
       break;
     case Event::press:
-      driver.buttonPressed(buttonFromGlfw(e.value));
+      if (e.positioned) {
+        driver.buttonPressed(buttonFromGlfw(e.value), e.x, e.y);
+      } else {
+        driver.buttonPressed(buttonFromGlfw(e.value));
+      }
       break;
     case Event::release:
-      driver.buttonReleased(buttonFromGlfw(e.value));
+      if (e.positioned) {
+        driver.buttonReleased(buttonFromGlfw(e.value), e.x, e.y);
+      } else {
+        driver.buttonReleased(buttonFromGlfw(e.value));
+      }
+      break;
+    case Event::wheel:
+      driver.wheelTurned(e.x);
       break;
     case Event::focusLost:
       driver.focusLost();
@@ -384,10 +414,10 @@ class EventSource {
     const int roll = uniform(0, 99);
     if (roll < 34) {
       out.push_back(moveEvent(m));
-    } else if (roll < 46) {
-      out.push_back(Event{Event::press, 0, 0, button()});
     } else if (roll < 58) {
-      out.push_back(Event{Event::release, 0, 0, button()});
+      out.push_back(buttonEvent(m, roll < 46 ? Event::press : Event::release));
+    } else if (roll < 59) {
+      out.push_back(Event{Event::wheel, real(-3.0, 3.0)});
     } else if (roll < 60) {
       out.push_back(Event{Event::focusLost});
     } else if (roll < 86) {
@@ -436,6 +466,18 @@ class EventSource {
   // A pointer position: near a point (inside, on and outside its radius), in the window,
   // anywhere, or at and past the ends of the pixel range; whole pixels or, as some platforms
   // report them, with a fraction. Near a point far out, the position lies far out too.
+  // A press or release at the last reported position, or, as X events carry one, at its own.
+  Event buttonEvent(const Model& m, Event::Kind kind) {
+    Event e{kind, 0, 0, button()};
+    if (uniform(0, 1) == 0) {
+      const Event at = moveEvent(m);
+      e.x = at.x;
+      e.y = at.y;
+      e.positioned = true;
+    }
+    return e;
+  }
+
   Event moveEvent(const Model& m) {
     double x = 0.0, y = 0.0;
     const int where = uniform(0, 19);
@@ -553,7 +595,7 @@ TEST_P(EditorFuzz, EveryEventKeepsTheEditorWithinItsRules) {
       "presses during a drag, %llu moves of a removed point, %llu focus releases, half width "
       "at 1 %llu and at 100 %llu times, %llu resizes to 0 x 0; %llu moves past the pixel range, "
       "%llu at its ends, %llu with NaN, %llu presses beyond 2e9, %llu drags by more than 2^31 - "
-      "1\n",
+      "1, %llu presses and releases at their own positions\n",
       static_cast<unsigned long long>(seed), static_cast<unsigned long long>(count),
       static_cast<unsigned long long>(count / framePeriod), mostPoints,
       static_cast<unsigned long long>(seen.picks), static_cast<unsigned long long>(seen.appends),
@@ -566,7 +608,8 @@ TEST_P(EditorFuzz, EveryEventKeepsTheEditorWithinItsRules) {
       static_cast<unsigned long long>(seen.atTheLimit),
       static_cast<unsigned long long>(seen.notANumber),
       static_cast<unsigned long long>(seen.pressesPastTheRange),
-      static_cast<unsigned long long>(seen.widestDrags));
+      static_cast<unsigned long long>(seen.widestDrags),
+      static_cast<unsigned long long>(seen.positionedButtons));
   // A stream that never reached these situations would prove little about them.
   if (total >= 100000) {
     EXPECT_GT(seen.picks, 0u);
@@ -582,6 +625,7 @@ TEST_P(EditorFuzz, EveryEventKeepsTheEditorWithinItsRules) {
     EXPECT_GT(seen.notANumber, 0u);
     EXPECT_GT(seen.pressesPastTheRange, 0u);
     EXPECT_GT(seen.widestDrags, 0u);
+    EXPECT_GT(seen.positionedButtons, 0u);
     EXPECT_GE(mostPoints, 50u);
   }
 }
