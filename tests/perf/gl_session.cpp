@@ -70,4 +70,8 @@ void GlSession::swapAndPoll() {
   glfwPollEvents();
 }
 
+void GlSession::poll() {
+  glfwPollEvents();
+}
+
 }  // namespace kelpwise

@@ -27,6 +27,7 @@ class GlSession {
   // The back buffer as RGBA bytes, bottom row first, after everything drawn has finished.
   std::vector<std::uint8_t> readBack();
   void swapAndPoll();
+  void poll();  // the event dispatch alone, for a frame not presented
 
  private:
   GLFWwindow* window = nullptr;
