@@ -284,10 +284,13 @@ const Pair base{{Color4f{0.5f, 0.5f, 0.5f, 1}, LineWidth{4}, LineStipple{2, 0xAA
                     FillDisc{{100, 110}, 5, 0}, LineWidth{3},  // only the state left at the end
                 }};
 
-TEST(FrameRecord, AnyBitOfAnArgumentOrStateIsAChange) {
+// Any bit of an argument or of the state a primitive depends on is a change; calls that change
+// nothing drawn are none.
+TEST(FrameRecord, SameOnlyWhenTheSameIsDrawnInTheSameState) {
   struct Case {
     std::string name;
     std::function<void(Pair&)> change;
+    bool same = false;
   };
   auto call = [](Pair& p, std::size_t i) -> Call& { return p.frame[i]; };
   const Case cases[] = {
@@ -329,45 +332,35 @@ TEST(FrameRecord, AnyBitOfAnArgumentOrStateIsAChange) {
          p.frame.push_back(StrokeLine{{1, 2}, {3, 4}});
        }},
       {"the disc left out", [](Pair& p) { p.frame.erase(p.frame.begin() + 9); }},
+      // Nothing drawn changes:
+      {"a colour set again",
+       [](Pair& p) {
+         p.frame.insert(p.frame.begin() + 3, Color4f{0, 0, 0, 1});
+       },
+       true},
+      {"a width changed and set back before the next line",
+       [](Pair& p) {
+         p.frame.insert(p.frame.begin() + 4, {LineWidth{9}, LineWidth{2}});
+       },
+       true},
+      {"the pattern the frame before left, while stippling is off",
+       [](Pair& p) { std::get<LineStipple>(p.earlier[2]).pattern ^= 1; }, true},
+      {"another width at the disc",
+       [](Pair& p) { p.frame.insert(p.frame.begin() + 9, LineWidth{9}); }, true},
+      {"stippling on at the disc",
+       [](Pair& p) {
+         p.frame.insert(p.frame.begin() + 9, EnableLineStipple{});
+         p.frame.push_back(DisableLineStipple{});
+       },
+       true},
+      {"the frame before's state set again in this one",
+       [](Pair& p) { p.frame.insert(p.frame.begin(), p.earlier.begin(), p.earlier.end()); }, true},
   };
   EXPECT_TRUE(recordedAlike(base, base));
   for (const Case& c : cases) {
     Pair changed = base;
     c.change(changed);
-    EXPECT_FALSE(recordedAlike(base, changed)) << c.name;
-  }
-}
-
-TEST(FrameRecord, CallsThatChangeNothingDrawnAreNoChange) {
-  struct Case {
-    std::string name;
-    std::function<void(Pair&)> change;
-  };
-  const Case cases[] = {
-      {"a colour set again",
-       [](Pair& p) {
-         p.frame.insert(p.frame.begin() + 3, Color4f{0, 0, 0, 1});
-       }},
-      {"a width changed and set back before the next line",
-       [](Pair& p) {
-         p.frame.insert(p.frame.begin() + 4, {LineWidth{9}, LineWidth{2}});
-       }},
-      {"the pattern the frame before left, while stippling is off",
-       [](Pair& p) { std::get<LineStipple>(p.earlier[2]).pattern ^= 1; }},
-      {"another width at the disc",
-       [](Pair& p) { p.frame.insert(p.frame.begin() + 9, LineWidth{9}); }},
-      {"stippling on at the disc",
-       [](Pair& p) {
-         p.frame.insert(p.frame.begin() + 9, EnableLineStipple{});
-         p.frame.push_back(DisableLineStipple{});
-       }},
-      {"the frame before's state set again in this one",
-       [](Pair& p) { p.frame.insert(p.frame.begin(), p.earlier.begin(), p.earlier.end()); }},
-  };
-  for (const Case& c : cases) {
-    Pair changed = base;
-    c.change(changed);
-    EXPECT_TRUE(recordedAlike(base, changed)) << c.name;
+    EXPECT_EQ(recordedAlike(base, changed), c.same) << c.name;
   }
 }
 
