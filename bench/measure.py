@@ -145,7 +145,11 @@ def measured_run(xvfb, path, level, points, extra=(), during=None):
                 break
         p1 = cpu_seconds(proc.pid)
     finally:
-        end_process(helper)
+        if helper is not None:
+            end_process(helper)
+            # Input ended midway leaves its button held in the server, and a press of a button
+            # already down is no press: the next run would drag nothing.
+            xvfb.run("xdotool", "mouseup", "1", check=False)
         end_process(proc)
     span = r1["at"] - r0["at"]
     frames = r1["frames"] - r0["frames"]
@@ -228,7 +232,11 @@ def report_drag(xvfb, build, baseline):
           (IDLE_SECONDS, IDLE_RUNS))
     configs = [(level, 100) for level in LEVELS]
     kinds = variants(build, baseline)
-    print_compared(compare(xvfb, configs, kinds, IDLE_RUNS, drag), configs, kinds)
+    results = compare(xvfb, configs, kinds, IDLE_RUNS, drag)
+    print_compared(results, configs, kinds)
+    for level, points in configs:
+        if min(r["swaps"] for r in results[(level, points, "quiet")]) < 30:
+            raise RuntimeError("a drag moved nothing: the tool presented few frames")
 
 
 def report_start(xvfb, build):
