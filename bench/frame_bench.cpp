@@ -1,5 +1,7 @@
 // Frame drawing in a real context: the editor's frame drawn batched and drawn one glDrawArrays a
-// row, side by side, on zigzag polylines, with and without multisampling.
+// row, side by side, on zigzag polylines, with and without multisampling; and the frame record
+// the window draws through: a changed frame recorded and replayed into the batched drawing, an
+// unchanged one recorded and compared.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -12,7 +14,9 @@
 #include "app/kelpwise_app.h"
 #include "platform/app_driver.h"
 #include "platform/batched_gl_graphics.h"
+#include "platform/frame_presenter.h"
 #include "platform/gl_graphics.h"
+#include "platform/recording_graphics.h"
 #include "support/gl_session.h"
 #include "support/scenes.h"
 
@@ -61,30 +65,36 @@ double pageFaults() {
 
 enum class Picture { zigzag, steepZigzag };
 
-// range(0): control points; range(1): anti-aliasing level; batched or one draw call a row;
-// swapped adds the swap the frame loop makes after every frame.
-void frame(benchmark::State& state, bool batched, Picture picture, bool swapped = false) {
+enum class Path { straight, batched, recorded };
+
+// range(0): control points; range(1): anti-aliasing level; one draw call a row, batched, or
+// recorded and presented (every frame forced, so replayed into the batched drawing).
+void frame(benchmark::State& state, Path path, Picture picture) {
   Context& ctx = context(static_cast<int>(state.range(1)));
   if (!ctx.session.ok()) {
     state.SkipWithError("no window with an OpenGL context on DISPLAY");
     return;
   }
+  const bool batched = path != Path::straight;
   Graphics& graphics =
       batched ? static_cast<Graphics&>(*ctx.batched) : static_cast<Graphics&>(*ctx.straight);
+  FramePresenter presenter;
   KelpwiseApp app;
-  AppDriver driver(app, graphics);
+  AppDriver driver(app, path == Path::recorded ? presenter.graphics() : graphics);
   const Settings settings = AppDriver::configure(app, "Kelpwise");
   driver.start(settings.windowWidth, settings.windowHeight);
   const auto points = static_cast<std::size_t>(state.range(0));
   app.controlPoints =
       picture == Picture::zigzag ? scenes::zigzag(points) : scenes::steepZigzag(points);
   auto draw = [&] {
+    presenter.beginFrame();
     driver.frame();
+    if (path == Path::recorded) {
+      presenter.forceNextPresent();
+      presenter.present(graphics);
+    }
     if (batched) {
       ctx.batched->flush();
-    }
-    if (swapped) {
-      ctx.session.swapAndPoll();
     }
     glFinish();
   };
@@ -102,19 +112,43 @@ void frame(benchmark::State& state, bool batched, Picture picture, bool swapped 
 }
 
 void straight(benchmark::State& state) {
-  frame(state, false, Picture::zigzag);
+  frame(state, Path::straight, Picture::zigzag);
 }
 void batched(benchmark::State& state) {
-  frame(state, true, Picture::zigzag);
+  frame(state, Path::batched, Picture::zigzag);
 }
 void straightSteep(benchmark::State& state) {
-  frame(state, false, Picture::steepZigzag);
+  frame(state, Path::straight, Picture::steepZigzag);
 }
 void batchedSteep(benchmark::State& state) {
-  frame(state, true, Picture::steepZigzag);
+  frame(state, Path::batched, Picture::steepZigzag);
 }
-void batchedSwapped(benchmark::State& state) {
-  frame(state, true, Picture::zigzag, true);
+void recorded(benchmark::State& state) {
+  frame(state, Path::recorded, Picture::zigzag);
+}
+
+// An unchanged frame as the idle window has it: drawFrame recorded and compared with the frame on
+// screen, nothing presented. No GL call, so no context; range(1) is ignored.
+void unchanged(benchmark::State& state) {
+  FramePresenter presenter;
+  RecordingGraphics never;
+  KelpwiseApp app;
+  AppDriver driver(app, presenter.graphics());
+  const Settings settings = AppDriver::configure(app, "Kelpwise");
+  driver.start(settings.windowWidth, settings.windowHeight);
+  app.controlPoints = scenes::zigzag(static_cast<std::size_t>(state.range(0)));
+  auto draw = [&] {
+    presenter.beginFrame();
+    driver.frame();
+    return presenter.present(never);
+  };
+  draw();  // the first frame is presented
+  for (auto _ : state) {
+    if (draw()) {
+      state.SkipWithError("an unchanged frame was presented");
+      return;
+    }
+  }
 }
 
 double minimum(const std::vector<double>& v) {
@@ -143,10 +177,8 @@ void speed(benchmark::internal::Benchmark* b) {
   common(b);
 }
 void idle(benchmark::internal::Benchmark* b) {
-  for (int level : {static_cast<int>(aaMsaa32), static_cast<int>(aaNone)}) {
-    for (int points : {0, 20}) {
-      b->Args({points, level});
-    }
+  for (int points : {0, 20, 100, 1000}) {
+    b->Args({points, static_cast<int>(aaNone)});
   }
   common(b);
 }
@@ -155,7 +187,8 @@ BENCHMARK(straight)->Apply(speed);
 BENCHMARK(batched)->Apply(speed);
 BENCHMARK(straightSteep)->Apply(speed);
 BENCHMARK(batchedSteep)->Apply(speed);
-BENCHMARK(batchedSwapped)->Apply(idle);
+BENCHMARK(recorded)->Apply(speed);
+BENCHMARK(unchanged)->Apply(idle);
 
 }  // namespace
 }  // namespace kelpwise

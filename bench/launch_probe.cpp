@@ -1,9 +1,13 @@
 // The editor launched as the product launches it, at a chosen anti-aliasing level and with a
 // chosen number of points, for measuring the idle loop and start-up from outside. It prints the
-// monotonic clock of its first swapped frame, then every 60 frames how much of the window
-// thread's CPU time went into frames (from drawFrame to the end of the swap) and how much in all.
+// monotonic clock of its first swapped frame, then every 60 frames how many frames were swapped,
+// how much of the window thread's CPU time went into frames (from drawFrame to the wait for the
+// next frame) and how much in all.
 //
-// Usage: launch_probe none|product POINTS
+// every-frame: the window's refresh callback is called in every frame, as a window system that
+// asks for every frame again would, so every frame is presented, unchanged or not.
+//
+// Usage: launch_probe none|product POINTS [every-frame]
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
 
@@ -21,6 +25,9 @@
 namespace {
 
 std::size_t startPoints = 0;
+bool everyFrame = false;
+GLFWwindow* refreshedWindow = nullptr;
+GLFWwindowrefreshfun refresh = nullptr;
 
 double seconds(clockid_t clock) {
   timespec t{};
@@ -28,10 +35,12 @@ double seconds(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The window thread's CPU time at the start of the frame being drawn, and the sum over frames.
-double frameStart = 0.0;
+// The window thread's CPU time at the start of the frame being drawn (negative once it ended),
+// and the sums over frames.
+double frameStart = -1.0;
 double frameCpu = 0.0;
 long frames = 0;
+long swaps = 0;
 
 class ProbeApp : public kelpwise::KelpwiseApp {
  public:
@@ -41,41 +50,78 @@ class ProbeApp : public kelpwise::KelpwiseApp {
   }
   void drawFrame() override {
     frameStart = seconds(CLOCK_THREAD_CPUTIME_ID);
+    if (everyFrame && refresh != nullptr) {
+      refresh(refreshedWindow);
+    }
     KelpwiseApp::drawFrame();
   }
 };
 
+// The frame loop waits for the next frame after every frame, presented or not.
+void frameEnded() {
+  if (frameStart < 0.0) {
+    return;
+  }
+  const double cpu = seconds(CLOCK_THREAD_CPUTIME_ID);
+  frameCpu += cpu - frameStart;
+  frameStart = -1.0;
+  if (++frames % 60 == 0) {
+    std::printf("frames %ld swaps %ld frame_cpu %.6f thread_cpu %.6f at %.6f\n", frames, swaps,
+                frameCpu, cpu, seconds(CLOCK_MONOTONIC));
+    std::fflush(stdout);
+  }
+}
+
+template <typename F>
+F real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
 }  // namespace
 
-// Stands in front of GLFW's own glfwSwapBuffers, which the window's frame loop calls.
+// These stand in front of GLFW's own functions, which the window's frame loop calls.
 extern "C" void glfwSwapBuffers(GLFWwindow* window) {
-  using Swap = void (*)(GLFWwindow*);
-  static const Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "glfwSwapBuffers"));
-  static bool first = true;
-  real(window);
-  if (first) {
-    first = false;
+  static const auto swap = real<void (*)(GLFWwindow*)>("glfwSwapBuffers");
+  swap(window);
+  if (swaps++ == 0) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("first swap %lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
     std::fflush(stdout);
   }
-  const double cpu = seconds(CLOCK_THREAD_CPUTIME_ID);
-  frameCpu += cpu - frameStart;
-  if (++frames % 60 == 0) {
-    std::printf("frames %ld frame_cpu %.6f thread_cpu %.6f at %.6f\n", frames, frameCpu, cpu,
-                seconds(CLOCK_MONOTONIC));
-    std::fflush(stdout);
-  }
+}
+
+extern "C" void glfwWaitEventsTimeout(double timeout) {
+  static const auto wait = real<void (*)(double)>("glfwWaitEventsTimeout");
+  frameEnded();
+  wait(timeout);
+}
+
+extern "C" void glfwPollEvents() {
+  static const auto poll = real<void (*)()>("glfwPollEvents");
+  frameEnded();
+  poll();
+}
+
+extern "C" GLFWwindowrefreshfun glfwSetWindowRefreshCallback(GLFWwindow* window,
+                                                             GLFWwindowrefreshfun callback) {
+  static const auto set = real<GLFWwindowrefreshfun (*)(GLFWwindow*, GLFWwindowrefreshfun)>(
+      "glfwSetWindowRefreshCallback");
+  refreshedWindow = window;
+  refresh = callback;
+  return set(window, callback);
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "none") != 0 && std::strcmp(argv[1], "product") != 0)) {
-    std::fprintf(stderr, "usage: launch_probe none|product POINTS\n");
+  const bool levelOk =
+      argc >= 3 && (std::strcmp(argv[1], "none") == 0 || std::strcmp(argv[1], "product") == 0);
+  if (!levelOk || argc > 4 || (argc == 4 && std::strcmp(argv[3], "every-frame") != 0)) {
+    std::fprintf(stderr, "usage: launch_probe none|product POINTS [every-frame]\n");
     return 2;
   }
   const int level = std::strcmp(argv[1], "none") == 0 ? kelpwise::aaNone : kelpwise::aaMsaa32;
   startPoints = static_cast<std::size_t>(std::strtoul(argv[2], nullptr, 10));
+  everyFrame = argc == 4;
   kelpwise::retainFreedHeapMemory();  // as the tool's main does
   return kelpwise::launch(std::make_unique<ProbeApp>(), kelpwise::RendererGl(level), "Kelpwise");
 }

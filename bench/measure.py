@@ -1,10 +1,12 @@
-"""Runs the frame benchmarks, the idle-loop and the start-up measurements on a private Xvfb
+"""Runs the frame benchmarks, the idle-loop, dragging and start-up measurements on a private Xvfb
 display and prints every figure as median (min to max).
 
-Usage: measure.py BUILD_DIR
+Usage: measure.py BUILD_DIR [--baseline OTHER_BUILD_DIR] [--only PART,...]
 """
 
+import argparse
 import json
+import math
 import os
 import statistics
 import subprocess
@@ -66,10 +68,6 @@ def times(runs, name):
     return [b["real_time"] for b in runs[name]]
 
 
-def cpu_per_frame(runs, name, counter):
-    return statistics.median(b[counter] for b in runs[name])
-
-
 def report_frames(runs):
     print("\nframe: drawFrame + flush + glFinish, 512 x 512, ms, median (min to max) of 10")
     for picture in ("", "Steep"):
@@ -83,6 +81,16 @@ def report_frames(runs):
                 print("    %4d points: one call a row %s, batched %s, ratio %.2f" % (
                     points, spread(s, digits=2), spread(b, digits=2),
                     statistics.median(s) / statistics.median(b)))
+                if picture == "":
+                    r = times(runs, "recorded" + key)
+                    print("                 batched through the frame record %s, ratio to "
+                          "batched %.3f" % (spread(r, digits=2),
+                                            statistics.median(r) / statistics.median(b)))
+    print("\nunchanged frame: drawFrame recorded and compared with the frame on screen, ms, "
+          "median (min to max) of 10")
+    for points in (0, 20, 100, 1000):
+        key = "unchanged/points:%d/aa:0/min_time:0.500/real_time" % points
+        print("    %4d points: %s" % (points, spread(times(runs, key), digits=4)))
 
 
 def cpu_seconds(pid):
@@ -92,10 +100,9 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def probe(xvfb, build, level, points):
-    return subprocess.Popen([os.path.join(build, "bench", "launch_probe"), level, str(points)],
-                            env=xvfb.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            text=True)
+def probe(xvfb, path, level, points, extra=()):
+    return subprocess.Popen([path, level, str(points)] + list(extra), env=xvfb.env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
 
 def first_swap(proc):
@@ -106,54 +113,130 @@ def first_swap(proc):
 
 
 def loop_line(proc):
-    """The probe's next 60-frame report: frames, frame CPU, thread CPU, monotonic clock."""
+    """The probe's next 60-frame report as a dict: frames, swaps, frame_cpu, thread_cpu and at
+    (the monotonic clock). A probe that presents every frame reports no swaps of their own."""
     line = proc.stdout.readline()
     if not line.startswith("frames"):
         raise RuntimeError("the probe stopped reporting frames")
     f = line.split()
-    return int(f[1]), float(f[3]), float(f[5]), float(f[7])
+    report = {f[i]: float(f[i + 1]) for i in range(0, len(f) - 1, 2)}
+    report.setdefault("swaps", report["frames"])
+    return report
 
 
-def report_idle(xvfb, build, runs):
-    print("\nidle loop over %.0f s, share of one core, median (min to max) of %d. Process: all "
-          "threads, the driver's rasterizer threads included, next to 60 x the frame (drawFrame "
-          "+ flush + swap) measured back to back. Loop: the window thread's CPU outside its "
-          "frames (from drawFrame to the end of the swap), measured in the idle run itself" %
+def measured_run(xvfb, path, level, points, extra=(), during=None):
+    """Process CPU share, frames and swaps a second, the window thread's share and its CPU ms a
+    frame, over IDLE_SECONDS from 2 s after the first swap. during(proc) starts what runs
+    meanwhile (input) and returns a process to end afterwards, or None."""
+    proc = probe(xvfb, path, level, points, extra)
+    helper = None
+    try:
+        t0 = first_swap(proc) + 2.0  # past start-up
+        if during is not None:
+            helper = during()
+        while True:
+            r0 = loop_line(proc)
+            if r0["at"] >= t0:
+                break
+        p0 = cpu_seconds(proc.pid)
+        while True:
+            r1 = loop_line(proc)
+            if r1["at"] >= r0["at"] + IDLE_SECONDS:
+                break
+        p1 = cpu_seconds(proc.pid)
+    finally:
+        if helper is not None:
+            end_process(helper)
+            # Input ended midway leaves its button held in the server, and a press of a button
+            # already down is no press: the next run would drag nothing.
+            xvfb.run("xdotool", "mouseup", "1", check=False)
+        end_process(proc)
+    span = r1["at"] - r0["at"]
+    frames = r1["frames"] - r0["frames"]
+    return {"process": (p1 - p0) / span, "rate": frames / span,
+            "swaps": (r1["swaps"] - r0["swaps"]) / span,
+            "thread": (r1["thread_cpu"] - r0["thread_cpu"]) / span,
+            "frame_ms": 1000 * (r1["frame_cpu"] - r0["frame_cpu"]) / frames}
+
+
+def variants(build, baseline):
+    """The frame loop as it is, the same presenting every frame, and a baseline build's."""
+    path = os.path.join(build, "bench", "launch_probe")
+    out = [("quiet", path, ()), ("every frame", path, ("every-frame",))]
+    if baseline:
+        out.append(("baseline", os.path.join(baseline, "bench", "launch_probe"), ()))
+    return out
+
+
+def compare(xvfb, configs, kinds, runs, during=None):
+    """Every config with every kind, the kinds interleaved and their order rotated run by run."""
+    results = {}
+    for r in range(runs):
+        for level, points in configs:
+            order = kinds[r % len(kinds):] + kinds[:r % len(kinds)]
+            for name, path, extra in order:
+                got = measured_run(xvfb, path, level, points, extra,
+                                   during and (lambda: during(xvfb)))
+                results.setdefault((level, points, name), []).append(got)
+    return results
+
+
+def print_compared(results, configs, kinds):
+    for level, points in configs:
+        print("  %-7s %3d points:" % (level, points))
+        quiet = statistics.median(r["process"] for r in results[(level, points, "quiet")])
+        for name, _, _ in kinds:
+            rs = results[(level, points, name)]
+            process = [r["process"] for r in rs]
+            ratio = statistics.median(process) / quiet if quiet > 0 else float("inf")
+            print("    %-12s process %s (x%.1f of quiet), %s frames and %s swaps a second, "
+                  "window thread %s, %s ms of it a frame" % (
+                      name, spread(process, digits=4), ratio,
+                      spread([r["rate"] for r in rs], digits=1),
+                      spread([r["swaps"] for r in rs], digits=1),
+                      spread([r["thread"] for r in rs], digits=4),
+                      spread([r["frame_ms"] for r in rs], digits=3)))
+
+
+def report_idle(xvfb, build, baseline):
+    print("\nidle tool over %.0f s, share of one core, median (min to max) of %d, interleaved. "
+          "Process: all threads, the driver's rasterizer threads included. Window thread: its "
+          "own CPU, and of it the ms a frame from drawFrame to the wait for the next frame. "
+          "quiet: as the tool runs; every frame: the same build presenting every frame (a "
+          "refresh request in each); baseline: the build given with --baseline" %
           (IDLE_SECONDS, IDLE_RUNS))
-    for level, aa in LEVELS.items():
-        for points in (0, 20):
-            process, main, loop, in_frames, rate = [], [], [], [], []
-            for _ in range(IDLE_RUNS):
-                proc = probe(xvfb, build, level, points)
-                try:
-                    t0 = first_swap(proc) + 2.0  # past start-up
-                    while True:
-                        n0, f0, c0, m0 = loop_line(proc)
-                        if m0 >= t0:
-                            break
-                    p0 = cpu_seconds(proc.pid)
-                    while True:
-                        n1, f1, c1, m1 = loop_line(proc)
-                        if m1 >= m0 + IDLE_SECONDS:
-                            break
-                    p1 = cpu_seconds(proc.pid)
-                finally:
-                    end_process(proc)
-                span = m1 - m0
-                process.append((p1 - p0) / span)
-                main.append((c1 - c0) / span)
-                in_frames.append((f1 - f0) / span)
-                loop.append(((c1 - c0) - (f1 - f0)) / span)
-                rate.append((n1 - n0) / span)
-            name = "batchedSwapped/points:%d/aa:%s/min_time:0.500/real_time" % (points, aa)
-            wall = 60 * statistics.median(times(runs, name)) / 1000
-            frame_process = 60 * cpu_per_frame(runs, name, "process_cpu_ms") / 1000
-            print("  %-7s %2d points: %s frames a second; 60 x frame wall %.3f" % (
-                level, points, spread(rate, digits=1), wall))
-            print("      process: idle %s, 60 x frame %.3f, beyond %.3f" % (
-                spread(process), frame_process, statistics.median(process) - frame_process))
-            print("      window thread: idle %s, in frames %s, loop %s" % (
-                spread(main), spread(in_frames), spread(loop, digits=4)))
+    configs = [(level, points) for level in LEVELS for points in (0, 20, 100)]
+    kinds = variants(build, baseline)
+    print_compared(compare(xvfb, configs, kinds, IDLE_RUNS), configs, kinds)
+
+
+def drag(xvfb):
+    """Holds the first point of the zigzag and drives it round a circle, a move every 60th of a
+    second, for longer than the measurement takes."""
+    window = xvfb.run("xdotool", "search", "--sync", "--onlyvisible", "--name",
+                      "^Quadstrip from polyline$").split()[0]
+    steps = int((IDLE_SECONDS + 6.0) * 60)
+    moves = []
+    for i in range(steps):
+        angle = 2 * math.pi * i / 120
+        moves += ["mousemove", "--window", window, str(int(150 + 100 * math.cos(angle))),
+                  str(int(254 + 100 * math.sin(angle))), "sleep", "0.0167"]
+    return subprocess.Popen(["xdotool", "mousemove", "--window", window, "40", "254",
+                             "mousedown", "1"] + moves + ["mouseup", "1"], env=xvfb.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def report_drag(xvfb, build, baseline):
+    print("\ndragging a point of the 100-point zigzag round a circle, a move a frame, over %.0f s, "
+          "share of one core, median (min to max) of %d, interleaved; the variants as above" %
+          (IDLE_SECONDS, IDLE_RUNS))
+    configs = [(level, 100) for level in LEVELS]
+    kinds = variants(build, baseline)
+    results = compare(xvfb, configs, kinds, IDLE_RUNS, drag)
+    print_compared(results, configs, kinds)
+    for level, points in configs:
+        if min(r["swaps"] for r in results[(level, points, "quiet")]) < 30:
+            raise RuntimeError("a drag moved nothing: the tool presented few frames")
 
 
 def report_start(xvfb, build):
@@ -163,7 +246,7 @@ def report_start(xvfb, build):
         spans = []
         for _ in range(START_RUNS):
             t0 = time.monotonic()
-            proc = probe(xvfb, build, level, 0)
+            proc = probe(xvfb, os.path.join(build, "bench", "launch_probe"), level, 0)
             try:
                 spans.append(first_swap(proc) - t0)
             finally:
@@ -171,16 +254,29 @@ def report_start(xvfb, build):
         print("  %-7s %s" % (level, spread(spans)))
 
 
-def main(build):
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--baseline", help="another build directory with the benchmarks, whose "
+                        "launch_probe is measured next to this one's")
+    parser.add_argument("--only", help="comma-separated parts: frames, idle, drag, start")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    baseline = args.baseline and os.path.abspath(args.baseline)
+    parts = args.only.split(",") if args.only else ["frames", "idle", "drag", "start"]
     xvfb = Xvfb()
     try:
-        runs = run_benchmarks(xvfb, build)
-        report_frames(runs)
-        report_idle(xvfb, build, runs)
-        report_start(xvfb, build)
+        if "frames" in parts:
+            report_frames(run_benchmarks(xvfb, build))
+        if "idle" in parts:
+            report_idle(xvfb, build, baseline)
+        if "drag" in parts:
+            report_drag(xvfb, build, baseline)
+        if "start" in parts:
+            report_start(xvfb, build)
     finally:
         xvfb.close()
 
 
 if __name__ == "__main__":
-    main(os.path.abspath(sys.argv[1]))
+    main()

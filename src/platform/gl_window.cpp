@@ -42,6 +42,10 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   glfwWindowHint(GLFW_BLUE_BITS, 8);
   glfwWindowHint(GLFW_ALPHA_BITS, 8);
   glfwWindowHint(GLFW_DEPTH_BITS, 16);
+  // GLFW asks for 8 stencil bits unless told otherwise. Nothing uses them, and with a stencil
+  // buffer every depth clear has to keep the stencil bits of the same words: a read-modify-write
+  // of the whole buffer instead of a fill.
+  glfwWindowHint(GLFW_STENCIL_BITS, 0);
   // No version or profile hint: the drawing needs a compatibility context.
   GLFWwindow* window = nullptr;
   // GLFW_SAMPLES is a soft constraint; step down only when creation itself fails.

@@ -1,5 +1,5 @@
-// The GLFW window and its OpenGL context: double-buffered RGBA with a 16-bit depth buffer, a
-// compatibility context, multisampled as far as the driver allows.
+// The GLFW window and its OpenGL context: double-buffered RGBA with a 16-bit depth buffer and no
+// stencil buffer, a compatibility context, multisampled as far as the driver allows.
 #pragma once
 
 #include <functional>

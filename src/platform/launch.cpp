@@ -1,5 +1,5 @@
 // launch: the GLFW window's life, the paced frame loop, and the callbacks that hand the
-// window's events to the AppDriver.
+// window's events to the AppDriver and tell the FramePresenter when the picture may be gone.
 #include "platform/launch.h"
 
 #include <GLFW/glfw3.h>
@@ -10,6 +10,7 @@
 
 #include "platform/app_driver.h"
 #include "platform/batched_gl_graphics.h"
+#include "platform/frame_presenter.h"
 #include "platform/gl_graphics.h"
 #include "platform/gl_window.h"
 #include "platform/input_mapping.h"
@@ -38,6 +39,7 @@ void fail(const char* what) {
 struct WindowState {
   AppDriver& driver;
   X11PointerEvents& pointer;
+  FramePresenter& presenter;
   SizeLimit sizeLimit;
 };
 
@@ -91,24 +93,36 @@ void onFocus(GLFWwindow* window, int focused) {
 }
 
 // The window size drives onResize; the framebuffer size only the viewport (they differ on
-// HiDPI screens). Both fire for one change, so the driver drops the repeat.
+// HiDPI screens). Both fire for one change, so the driver drops the repeat. A new size shows
+// the next frame even if it draws the same: the back buffer and its projection changed.
 void onWindowSize(GLFWwindow* window, int width, int height) {
   if (!keepWithinLimit(window, stateOf(window).sizeLimit, width, height)) {
     return;
   }
   setViewportAndProjection(window);
   driverOf(window).resized(width, height);
+  stateOf(window).presenter.forceNextPresent();
 }
 
 void onFramebufferSize(GLFWwindow* window, int width, int height) {
   const SizeLimit limit = stateOf(window).sizeLimit;
   if (width <= limit.width && height <= limit.height) {  // else the window size asks it back
     setViewportAndProjection(window);
+    stateOf(window).presenter.forceNextPresent();
   }
 }
 
+// The window system lost some of the window's pixels (X sends an Expose when a window that
+// covered it goes away, or when it is mapped again): the software GLX keeps no copy of its own,
+// so they stay lost until a frame is presented.
+void onRefresh(GLFWwindow* window) {
+  stateOf(window).presenter.forceNextPresent();
+}
+
 // X11 reports no size on iconify; the application sees 0 x 0 until the window is restored.
+// Nothing is presented meanwhile: the points re-centred on 0 x 0 are no picture to show.
 void onIconify(GLFWwindow* window, int iconified) {
+  stateOf(window).presenter.setIconified(iconified != 0);
   if (iconified) {
     driverOf(window).resized(0, 0);
     return;
@@ -142,6 +156,7 @@ void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
   glfwSetWindowSizeCallback(window, onWindowSize);
   glfwSetFramebufferSizeCallback(window, onFramebufferSize);
   glfwSetWindowIconifyCallback(window, onIconify);
+  glfwSetWindowRefreshCallback(window, onRefresh);
 }
 
 // Batched where the depth buffer can keep the calls in order, else every call drawn on its own.
@@ -192,16 +207,22 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
 }
 
 // Paced by its own timer, which keeps the set rate where the swap does not wait for the display
-// (Xvfb, a display faster than 60 Hz, a driver that ignores the swap interval).
+// (Xvfb, a display faster than 60 Hz, a driver that ignores the swap interval). Every frame is
+// drawn into the presenter's record; only one that must be presented reaches OpenGL and the
+// swap.
 void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
+               FramePresenter& presenter,
                WindowGraphics& graphics, double frameRate) {
   const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
     glfwMakeContextCurrent(window);
+    presenter.beginFrame();
     driver.frame();
-    graphics.flush();  // the frame's batched lines and discs
-    glfwSwapBuffers(window);
+    if (presenter.present(graphics.graphics())) {
+      graphics.flush();  // the frame's batched lines and discs
+      glfwSwapBuffers(window);
+    }
     waitForFrame(window, driver, due, period);
     pointer.deliverTaken(driver);  // those dispatched after the last other event
   }
@@ -235,9 +256,10 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
 
   {
     WindowGraphics graphics;
-    AppDriver driver(*app, graphics.graphics());
+    FramePresenter presenter;
+    AppDriver driver(*app, presenter.graphics());
     X11PointerEvents pointer(window);
-    WindowState state{driver, pointer, sizeLimit};
+    WindowState state{driver, pointer, presenter, sizeLimit};
     glfwSetWindowUserPointer(window, &state);
     installCallbacks(window, !pointer.active());
     centreOnPrimaryMonitor(window, settings);
@@ -246,7 +268,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
-    runFrames(window, driver, pointer, graphics, settings.frameRate);
+    runFrames(window, driver, pointer, presenter, graphics, settings.frameRate);
     driver.end();
     glfwSetWindowUserPointer(window, nullptr);  // the state ends with this block
   }

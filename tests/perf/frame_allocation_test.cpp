@@ -1,5 +1,6 @@
 // Once the point list stops growing, a frame through the real drawing path (the editor, the
-// batched GL graphics, the swap and event dispatch) allocates nothing from the heap.
+// frame record and the present decision, the replay into the batched GL graphics, the swap and
+// event dispatch) allocates nothing from the heap.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "platform/app_driver.h"
 #include "platform/batched_gl_graphics.h"
 #include "platform/events.h"
+#include "platform/frame_presenter.h"
 #include "support/gl_session.h"
 #include "support/scenes.h"
 
@@ -109,14 +111,20 @@ struct Case {
   std::string name;
   std::vector<Vec2> points;
   // Input between frames, given the frame's number; the point list never grows in it.
-  std::function<void(AppDriver&, int)> input;
+  std::function<void(AppDriver&, FramePresenter&, int)> input;
   int frames = 300;  // counted, after as many again to settle
 };
 
-void still(AppDriver&, int) {}
+// Unchanged frames: recorded and compared, never presented.
+void still(AppDriver&, FramePresenter&, int) {}
+
+// Unchanged frames presented all the same, as when the window system asks for every one again.
+void refreshed(AppDriver&, FramePresenter& presenter, int) {
+  presenter.forceNextPresent();
+}
 
 // Picks the first point and drags it on a circle, one motion a frame.
-void dragging(AppDriver& driver, int frame) {
+void dragging(AppDriver& driver, FramePresenter&, int frame) {
   if (frame == 0) {
     driver.cursorMoved(40, 254);
     driver.buttonPressed(leftButton);
@@ -125,7 +133,7 @@ void dragging(AppDriver& driver, int frame) {
 }
 
 // Layers off and on, the half width down and up: frames of fewer primitives than the most.
-void keyCycle(AppDriver& driver, int frame) {
+void keyCycle(AppDriver& driver, FramePresenter&, int frame) {
   const int cycle[] = {keys::c, keys::o, keys::leftBracket, keys::c, keys::o, keys::rightBracket};
   driver.keyPressed(cycle[frame % 6]);
 }
@@ -139,24 +147,32 @@ TEST(FrameAllocation, NoneOnceThePointListStopsGrowing) {
   const Case cases[] = {
       {"no points", {}, still},
       {"100 points, still", scenes::zigzag(100), still},
+      {"100 points, every frame presented", scenes::zigzag(100), refreshed},
       {"100 points, one dragged", scenes::zigzag(100), dragging},
       {"100 points, layer and half width keys", scenes::zigzag(100), keyCycle},
-      {"2000 points: several flushes a frame", scenes::zigzag(2000), still, 30},
-      {"100 points, sharp turns far outside the window", scenes::steepZigzag(100), still, 60},
+      {"2000 points: several flushes a frame", scenes::zigzag(2000), refreshed, 30},
+      {"100 points, sharp turns far outside the window", scenes::steepZigzag(100), refreshed, 60},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KelpwiseApp app;
-    AppDriver driver(app, graphics);
+    FramePresenter presenter;
+    AppDriver driver(app, presenter.graphics());
     const Settings settings = AppDriver::configure(app, "Kelpwise");
     driver.start(settings.windowWidth, settings.windowHeight);
+    // As the window's frame loop draws: only a frame to present reaches GL and the swap.
     auto draw = [&] {
+      presenter.beginFrame();
       driver.frame();
-      graphics.flush();
-      session.swapAndPoll();
+      if (presenter.present(graphics)) {
+        graphics.flush();
+        session.swapAndPoll();
+      } else {
+        session.poll();
+      }
     };
     auto frame = [&](int n) {
-      c.input(driver, n);
+      c.input(driver, presenter, n);
       draw();
     };
     // The list grows over twenty frames, ...

@@ -163,6 +163,10 @@ void GlSession::swapAndPoll() {
   glfwPollEvents();
 }
 
+void GlSession::poll() {
+  glfwPollEvents();
+}
+
 std::vector<std::uint8_t> GlSession::swapAndReadWindow() {
   Display* display = glfwGetX11Display();
   const Window x = glfwGetX11Window(window);

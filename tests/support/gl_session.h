@@ -34,6 +34,7 @@ class GlSession {
   // Raises the window, swaps, and reads what the X server then holds in it, in the layout of
   // readBack with alpha 255. The back buffer is undefined afterwards.
   std::vector<std::uint8_t> swapAndReadWindow();
+  void poll();  // the event dispatch alone, for a frame not presented
 
  private:
   GLFWwindow* window = nullptr;

@@ -271,3 +271,94 @@ def send_burst(tool, steps):
                     xtst.XTestFakeButtonEvent(dpy, 1, down, 0)
     finally:
         x11.XCloseDisplay(dpy)  # flushes
+
+
+def _xlib():
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XBlackPixel.restype = ctypes.c_ulong
+    x11.XBlackPixel.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    for name in ("XMapRaised", "XDestroyWindow"):
+        getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def _open(x11, display_name):
+    dpy = x11.XOpenDisplay(display_name.encode())
+    if not dpy:
+        raise RuntimeError("cannot open display " + display_name)
+    return dpy
+
+
+class Cover:
+    """A black window of another client mapped over an area of the screen until closed, as a
+    window placed over the tool and taken away again."""
+
+    def __init__(self, display_name, left, top, width, height):
+        self.x11 = _xlib()
+        self.dpy = _open(self.x11, display_name)
+        black = self.x11.XBlackPixel(self.dpy, 0)
+        self.window = self.x11.XCreateSimpleWindow(
+            self.dpy, self.x11.XDefaultRootWindow(self.dpy), left, top, width, height, 0,
+            black, black)
+        self.x11.XMapRaised(self.dpy, self.window)
+        self.x11.XSync(self.dpy, 0)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XDestroyWindow(self.dpy, self.window)
+            self.x11.XSync(self.dpy, 0)
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+
+class DamageCounter:
+    """Counts the reports of X's DAMAGE extension on a window: every frame the tool presents
+    (its swap puts the picture into the window) reports at least one."""
+
+    def __init__(self, display_name, window):
+        self.x11 = _xlib()
+        self.xd = ctypes.CDLL(ctypes.util.find_library("Xdamage"))
+        self.xd.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                  ctypes.POINTER(ctypes.c_int)]
+        self.xd.XDamageCreate.restype = ctypes.c_ulong
+        self.xd.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        self.xd.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.dpy = _open(self.x11, display_name)
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not self.xd.XDamageQueryExtension(self.dpy, ctypes.byref(event_base),
+                                             ctypes.byref(error_base)):
+            self.close()
+            raise RuntimeError("the display has no DAMAGE extension")
+        self.notify = event_base.value  # XDamageNotify is the extension's first event
+        self.damage = self.xd.XDamageCreate(self.dpy, window, 0)  # XDamageReportRawRectangles
+        self.x11.XSync(self.dpy, 0)
+
+    def take(self):
+        """The reports that arrived since the last call."""
+        self.x11.XSync(self.dpy, 0)
+        event = _Event()
+        count = 0
+        while self.x11.XPending(self.dpy):
+            self.x11.XNextEvent(self.dpy, ctypes.byref(event))
+            if event.xclient.type == self.notify:
+                count += 1
+        return count
+
+    def close(self):
+        if self.dpy:
+            if getattr(self, "damage", None):
+                self.xd.XDamageDestroy(self.dpy, self.damage)
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None

@@ -1,0 +1,178 @@
+// A frame kept as plain data.
+#include "platform/frame_record.h"
+
+#include <cstring>
+
+namespace kelpwise {
+
+namespace {
+
+template <typename T>
+bool sameBits(const T& l, const T& r) {
+  return std::memcmp(&l, &r, sizeof(T)) == 0;
+}
+
+// The state calls a replay makes: each only where the target does not already hold the value, as
+// bits, so that every recorded value is set exactly. Nothing is known of the target at first.
+class StateSetter {
+ public:
+  explicit StateSetter(Graphics& target) : target(target) {}
+
+  void colour(const Color& c) {
+    if (!colourKnown || !sameBits(set.color, c)) {
+      target.color4f(c.r, c.g, c.b, c.a);
+      set.color = c;
+      colourKnown = true;
+    }
+  }
+  void width(float w) {
+    if (!widthKnown || !sameBits(set.width, w)) {
+      target.lineWidth(w);
+      set.width = w;
+      widthKnown = true;
+    }
+  }
+  void pattern(std::int32_t factor, std::uint16_t pattern) {
+    if (!patternKnown || set.factor != factor || set.pattern != pattern) {
+      target.lineStipple(factor, pattern);
+      set.factor = factor;
+      set.pattern = pattern;
+      patternKnown = true;
+    }
+  }
+  void stippled(std::uint16_t on) {
+    if (!stippleKnown || set.stippled != on) {
+      if (on != 0) {
+        target.enableLineStipple();
+      } else {
+        target.disableLineStipple();
+      }
+      set.stippled = on;
+      stippleKnown = true;
+    }
+  }
+  void all(const DrawState& s) {
+    colour(s.color);
+    width(s.width);
+    pattern(s.factor, s.pattern);
+    stippled(s.stippled);
+  }
+
+ private:
+  Graphics& target;
+  DrawState set;
+  bool colourKnown = false;
+  bool widthKnown = false;
+  bool patternKnown = false;
+  bool stippleKnown = false;
+};
+
+}  // namespace
+
+void FrameRecord::color4f(float r, float g, float b, float a) {
+  current.color = Color{r, g, b, a};
+}
+
+void FrameRecord::lineWidth(float width) {
+  current.width = width;
+}
+
+void FrameRecord::lineStipple(int factor, std::uint16_t pattern) {
+  current.factor = factor;
+  current.pattern = pattern;
+}
+
+void FrameRecord::enableLineStipple() {
+  current.stippled = 1;
+}
+
+void FrameRecord::disableLineStipple() {
+  current.stippled = 0;
+}
+
+// Only the state a primitive depends on is kept, the rest zero, so that state which cannot show
+// (a line width at a disc, a pattern while stippling is off, anything at a clear) makes no
+// difference between frames.
+RecordedPrimitive& FrameRecord::add(std::uint32_t kind) {
+  RecordedPrimitive& p = recorded.emplace_back();
+  p.state = DrawState{Color{0, 0, 0, 0}, 0, 0, 0, 0};
+  p.kind = kind;
+  if (kind == RecordedPrimitive::clear) {
+    return p;
+  }
+  p.state.color = current.color;
+  if (kind == RecordedPrimitive::disc) {
+    return p;
+  }
+  p.state.width = current.width;
+  p.state.stippled = current.stippled;
+  if (current.stippled != 0) {
+    p.state.factor = current.factor;
+    p.state.pattern = current.pattern;
+  }
+  return p;
+}
+
+void FrameRecord::clearFrame(Color color, bool clearDepth) {
+  RecordedPrimitive& p = add(RecordedPrimitive::clear);
+  p.clearColor = color;
+  p.clearDepth = clearDepth ? 1 : 0;
+}
+
+void FrameRecord::strokeLine(Vec2 a, Vec2 b) {
+  RecordedPrimitive& p = add(RecordedPrimitive::line);
+  p.a = a;
+  p.b = b;
+}
+
+void FrameRecord::fillDisc(Vec2 centre, float radius, int segments) {
+  RecordedPrimitive& p = add(RecordedPrimitive::disc);
+  p.a = centre;
+  p.radius = radius;
+  p.segments = segments;
+}
+
+bool FrameRecord::sameAs(const FrameRecord& other) const {
+  return recorded.size() == other.recorded.size() && sameBits(current, other.current) &&
+         (recorded.empty() || std::memcmp(recorded.data(), other.recorded.data(),
+                                          recorded.size() * sizeof(RecordedPrimitive)) == 0);
+}
+
+bool FrameRecord::startsWithFullClear() const {
+  return !recorded.empty() && recorded.front().kind == RecordedPrimitive::clear &&
+         recorded.front().clearDepth != 0;
+}
+
+void FrameRecord::replay(Graphics& target) const {
+  StateSetter state(target);
+  for (const RecordedPrimitive& p : recorded) {
+    switch (p.kind) {
+      case RecordedPrimitive::clear:
+        target.clearFrame(p.clearColor, p.clearDepth != 0);
+        break;
+      case RecordedPrimitive::line:
+        state.colour(p.state.color);
+        state.width(p.state.width);
+        state.stippled(p.state.stippled);
+        if (p.state.stippled != 0) {
+          state.pattern(p.state.factor, p.state.pattern);
+        }
+        target.strokeLine(p.a, p.b);
+        break;
+      case RecordedPrimitive::disc:
+        state.colour(p.state.color);
+        target.fillDisc(p.a, p.radius, p.segments);
+        break;
+      default:
+        break;
+    }
+  }
+  state.all(current);
+}
+
+void FrameRecord::handOver(FrameRecord& to) {
+  recorded.swap(to.recorded);
+  to.current = current;
+}
+
+}  // namespace kelpwise

@@ -1,0 +1,85 @@
+// A frame kept as plain data: every clear, line and disc with the whole state it is drawn in, to
+// tell a frame that is the same as the one on screen and to draw a recorded frame again.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics.h"
+
+namespace kelpwise {
+
+// The state the application sets, as it stands when a primitive is made. It persists across
+// frames and starts as OpenGL's initial state.
+struct DrawState {
+  Color color{1.0f, 1.0f, 1.0f, 1.0f};
+  float width = 1.0f;
+  std::int32_t factor = 1;
+  std::uint16_t pattern = 0xFFFF;
+  std::uint16_t stippled = 0;
+};
+
+// One clear, line or disc with the state it is drawn in, as far as it depends on it: a line on
+// all of it (the factor and pattern only while stippled), a disc on the colour, a clear on none.
+// Fields and state a kind does not use stay zero.
+struct RecordedPrimitive {
+  enum Kind : std::uint32_t { clear, line, disc };
+  std::uint32_t kind;
+  DrawState state;
+  Color clearColor;
+  std::uint32_t clearDepth;  // 1 or 0
+  Vec2 a;                    // the line's start, the disc's centre
+  Vec2 b;                    // the line's end
+  float radius;
+  std::int32_t segments;
+};
+
+// Frames compare as bytes, so neither struct may hold padding, whose bytes are undefined.
+static_assert(sizeof(DrawState) == 4 * sizeof(float) + sizeof(float) + 4 + 2 + 2);
+static_assert(sizeof(RecordedPrimitive) ==
+              4 + sizeof(DrawState) + sizeof(Color) + 4 + 2 * sizeof(Vec2) + 4 + 4);
+
+// Records what the application draws into it; draws nothing itself. The list is reused from
+// frame to frame, so recording allocates nothing once it has held the longest frame.
+class FrameRecord : public Graphics {
+ public:
+  void color4f(float r, float g, float b, float a) override;
+  void lineWidth(float width) override;
+  void lineStipple(int factor, std::uint16_t pattern) override;
+  void enableLineStipple() override;
+  void disableLineStipple() override;
+  void clearFrame(Color color, bool clearDepth) override;
+  void strokeLine(Vec2 a, Vec2 b) override;
+  void fillDisc(Vec2 centre, float radius, int segments) override;
+
+  // Forgets the primitives for the next frame; the state stays as the calls left it.
+  void beginFrame() { recorded.clear(); }
+
+  // The same primitives in the same states, and the same state left at the end, bit for bit: a
+  // zero of the other sign or another NaN is a difference. A frame's picture and the state it
+  // leaves depend on nothing else.
+  bool sameAs(const FrameRecord& other) const;
+
+  // The frame's first primitive clears colour and depth, so nothing of an earlier picture shows.
+  bool startsWithFullClear() const;
+
+  // Makes the calls that draw every primitive in the state it was recorded in, whatever state
+  // target is in, and leave target in the state this frame's calls left. A state call is made
+  // only where the value changes.
+  void replay(Graphics& target) const;
+
+  // to takes over this frame and its state; this one is left to record the next frame. Swaps
+  // the lists, so neither allocates.
+  void handOver(FrameRecord& to);
+
+  const std::vector<RecordedPrimitive>& primitives() const { return recorded; }
+  const DrawState& state() const { return current; }
+
+ private:
+  RecordedPrimitive& add(std::uint32_t kind);
+
+  DrawState current;
+  std::vector<RecordedPrimitive> recorded;
+};
+
+}  // namespace kelpwise

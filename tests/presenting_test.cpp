@@ -1,0 +1,511 @@
+// The frame record and the present decision, without a window: which frames reach the window,
+// and that a recorded frame drawn again draws every primitive in the state it was made in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/kelpwise_app.h"
+#include "platform/app_driver.h"
+#include "platform/frame_presenter.h"
+#include "platform/frame_record.h"
+#include "platform/recording_graphics.h"
+
+namespace kelpwise {
+namespace {
+
+using namespace calls;
+using Calls = std::vector<Call>;
+
+// Makes the recorded calls again on another Graphics.
+void play(const Calls& calls, Graphics& g) {
+  struct Player {
+    Graphics& g;
+    void operator()(const Color4f& c) { g.color4f(c.r, c.g, c.b, c.a); }
+    void operator()(const LineWidth& c) { g.lineWidth(c.width); }
+    void operator()(const LineStipple& c) { g.lineStipple(c.factor, c.pattern); }
+    void operator()(const EnableLineStipple&) { g.enableLineStipple(); }
+    void operator()(const DisableLineStipple&) { g.disableLineStipple(); }
+    void operator()(const ClearFrame& c) { g.clearFrame(c.color, c.clearDepth); }
+    void operator()(const StrokeLine& c) { g.strokeLine(c.a, c.b); }
+    void operator()(const FillDisc& c) { g.fillDisc(c.centre, c.radius, c.segments); }
+  };
+  for (const Call& call : calls) {
+    std::visit(Player{g}, call);
+  }
+}
+
+std::uint32_t bits(float f) {
+  std::uint32_t u = 0;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+float flipped(float f) {
+  const std::uint32_t u = bits(f) ^ 1u;  // the lowest bit of the mantissa
+  float out = 0;
+  std::memcpy(&out, &u, sizeof out);
+  return out;
+}
+
+// OpenGL's state as calls set it, kept here independently of FrameRecord.
+struct GlState {
+  float colour[4] = {1, 1, 1, 1};
+  float width = 1;
+  int factor = 1;
+  int pattern = 0xFFFF;
+  bool stippled = false;
+};
+
+// Unlike OpenGL's initial state in every field, with a NaN colour that equals nothing.
+const GlState odd{
+    {std::numeric_limits<float>::quiet_NaN(), 0.25f, -0.0f, 0.5f}, 7.5f, 3, 0x1234, true};
+
+struct Simulation {
+  GlState s;
+  std::vector<std::uint32_t> out;
+  bool noting = true;
+
+  void put(float f) { out.push_back(bits(f)); }
+  void put(int i) { out.push_back(static_cast<std::uint32_t>(i)); }
+  void putColour() {
+    for (float c : s.colour) {
+      put(c);
+    }
+  }
+  void putState() {
+    putColour();
+    put(s.width);
+    put(s.factor);
+    put(s.pattern);
+    put(s.stippled ? 1 : 0);
+  }
+  void operator()(const Color4f& c) {
+    s.colour[0] = c.r;
+    s.colour[1] = c.g;
+    s.colour[2] = c.b;
+    s.colour[3] = c.a;
+  }
+  void operator()(const LineWidth& c) { s.width = c.width; }
+  void operator()(const LineStipple& c) {
+    s.factor = c.factor;
+    s.pattern = c.pattern;
+  }
+  void operator()(const EnableLineStipple&) { s.stippled = true; }
+  void operator()(const DisableLineStipple&) { s.stippled = false; }
+  // A clear depends on no state.
+  void operator()(const ClearFrame& c) {
+    if (noting) {
+      out.insert(out.end(), {0, bits(c.color.r), bits(c.color.g), bits(c.color.b), bits(c.color.a),
+                             c.clearDepth ? 1u : 0u});
+    }
+  }
+  // A line depends on all the state but the pattern while stippling is off; a disc on the
+  // colour only.
+  void operator()(const StrokeLine& c) {
+    if (noting) {
+      out.insert(out.end(), {1, bits(c.a.x), bits(c.a.y), bits(c.b.x), bits(c.b.y)});
+      putColour();
+      put(s.width);
+      put(s.stippled ? 1 : 0);
+      if (s.stippled) {
+        put(s.factor);
+        put(s.pattern);
+      }
+    }
+  }
+  void operator()(const FillDisc& c) {
+    if (noting) {
+      out.insert(out.end(), {2, bits(c.centre.x), bits(c.centre.y), bits(c.radius)});
+      put(c.segments);
+      putColour();
+    }
+  }
+};
+
+// What calls[from...] draw once calls[0...from) have run, starting in `start`: every primitive
+// with its arguments and the state it depends on; then the whole state left at the end. All as
+// bits.
+std::vector<std::uint32_t> drawn(const Calls& calls, std::size_t from = 0,
+                                 GlState start = GlState{}) {
+  Simulation sim{start, {}};
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    sim.noting = i >= from;
+    std::visit(sim, calls[i]);
+  }
+  sim.out.push_back(3);
+  sim.putState();
+  return sim.out;
+}
+
+// Frames of free calls: any width, colour (negative zeros and NaNs too) and pattern, clears of
+// colour only or in the middle, state calls after the last primitive.
+Calls randomFrame(std::mt19937& random) {
+  std::uniform_int_distribution<int> action(0, 11), small(0, 5), length(0, 40);
+  std::uniform_real_distribution<float> coordinate(-100.0f, 612.0f);
+  const float values[] = {0.0f, -0.0f, 0.5f, 1.0f, std::numeric_limits<float>::quiet_NaN(), 3.0f};
+  Calls out;
+  const int n = length(random);
+  for (int i = 0; i < n; ++i) {
+    const float v = values[small(random)];
+    switch (action(random)) {
+      case 0:
+        out.push_back(Color4f{v, values[small(random)], 0.5f, 1.0f});
+        break;
+      case 1:
+        out.push_back(LineWidth{v});
+        break;
+      case 2:
+        out.push_back(
+            LineStipple{small(random), static_cast<std::uint16_t>(0xF0F0 >> small(random))});
+        break;
+      case 3:
+        out.push_back(EnableLineStipple{});
+        break;
+      case 4:
+        out.push_back(DisableLineStipple{});
+        break;
+      case 5:
+        out.push_back(ClearFrame{Color{v, 1, 1, 1}, small(random) % 2 == 0});
+        break;
+      case 6:
+      case 7:
+      case 8:
+        out.push_back(
+            StrokeLine{{coordinate(random), v}, {coordinate(random), coordinate(random)}});
+        break;
+      default:
+        out.push_back(FillDisc{{coordinate(random), coordinate(random)}, v, small(random) - 2});
+        break;
+    }
+  }
+  return out;
+}
+
+// Records frame after frame into one FrameRecord, as the window does, and checks each replay
+// against the calls made since the start.
+void expectReplaysDrawTheFrames(const std::vector<Calls>& frames, const std::string& what) {
+  FrameRecord record;
+  Calls history;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(what + ", frame " + std::to_string(i));
+    const std::size_t from = history.size();
+    history.insert(history.end(), frames[i].begin(), frames[i].end());
+    record.beginFrame();
+    play(frames[i], record);
+    RecordingGraphics replayed;
+    record.replay(replayed);
+    EXPECT_EQ(drawn(replayed.calls, 0, odd), drawn(history, from));
+  }
+}
+
+// The editor's frames, as it draws them after the given changes to its state.
+std::vector<Calls> editorFrames(const std::vector<std::function<void(KelpwiseApp&)>>& changes) {
+  KelpwiseApp app;
+  RecordingGraphics graphics;
+  AppDriver driver(app, graphics);
+  const Settings settings = AppDriver::configure(app, "Kelpwise");
+  driver.start(settings.windowWidth, settings.windowHeight);
+  std::vector<Calls> frames;
+  for (const auto& change : changes) {
+    change(app);
+    graphics.calls.clear();
+    driver.frame();
+    frames.push_back(graphics.calls);
+  }
+  return frames;
+}
+
+TEST(FrameRecord, ReplayDrawsEveryPrimitiveInItsStateFromAnyStartingState) {
+  expectReplaysDrawTheFrames(
+      editorFrames({
+          [](KelpwiseApp&) {},
+          [](KelpwiseApp& a) {
+            a.controlPoints = {{100, 100}, {300, 100}, {300, 300}};
+          },
+          [](KelpwiseApp& a) {
+            a.controlPoints = {{100, 100}, {300, 100}, {120, 130}, {120, 130}};
+          },
+          [](KelpwiseApp& a) { a.showConstruction = false; },
+          [](KelpwiseApp& a) { a.showOutline = false; },
+          [](KelpwiseApp& a) {
+            a.showConstruction = true;
+            a.halfWidth = 1;
+          },
+          [](KelpwiseApp& a) {
+            a.controlPoints = {{256, 256}};
+          },
+      }),
+      "editor");
+  std::mt19937 random(20240611);
+  for (int run = 0; run < 20; ++run) {
+    std::vector<Calls> frames;
+    for (int i = 0; i < 5; ++i) {
+      frames.push_back(randomFrame(random));
+    }
+    expectReplaysDrawTheFrames(frames, "random run " + std::to_string(run));
+  }
+}
+
+// A frame recorded after a frame that only sets state, as two records of it compare.
+struct Pair {
+  Calls earlier;  // the frame before: state only
+  Calls frame;
+};
+
+bool recordedAlike(const Pair& l, const Pair& r) {
+  FrameRecord a, b;
+  play(l.earlier, a);
+  play(r.earlier, b);
+  a.beginFrame();
+  b.beginFrame();
+  play(l.frame, a);
+  play(r.frame, b);
+  EXPECT_EQ(a.sameAs(b), b.sameAs(a));
+  return a.sameAs(b);
+}
+
+const Color white{1, 1, 1, 1};
+const float nan = std::numeric_limits<float>::quiet_NaN();
+
+const Pair base{{Color4f{0.5f, 0.5f, 0.5f, 1}, LineWidth{4}, LineStipple{2, 0xAAAA}},
+                {
+                    ClearFrame{white, true},
+                    StrokeLine{{0, 20}, {30, 40}},  // in the state the frame before left
+                    Color4f{0, 0, 0, 1}, LineWidth{2}, LineStipple{1, 0xF0F0}, EnableLineStipple{},
+                    StrokeLine{{50, 60}, {70, nan}}, DisableLineStipple{}, Color4f{1, 0, 0, 1},
+                    FillDisc{{100, 110}, 5, 0}, LineWidth{3},  // only the state left at the end
+                }};
+
+// Any bit of an argument or of the state a primitive depends on is a change; calls that change
+// nothing drawn are none.
+TEST(FrameRecord, SameOnlyWhenTheSameIsDrawnInTheSameState) {
+  struct Case {
+    std::string name;
+    std::function<void(Pair&)> change;
+    bool same = false;
+  };
+  auto call = [](Pair& p, std::size_t i) -> Call& { return p.frame[i]; };
+  const Case cases[] = {
+      {"the colour the frame before left",
+       [](Pair& p) { std::get<Color4f>(p.earlier[0]).g = flipped(0.5f); }},
+      {"the width the frame before left",
+       [](Pair& p) { std::get<LineWidth>(p.earlier[1]).width = flipped(4); }},
+      {"clear colour", [&](Pair& p) { std::get<ClearFrame>(call(p, 0)).color.b = flipped(1); }},
+      {"clear without depth",
+       [&](Pair& p) { std::get<ClearFrame>(call(p, 0)).clearDepth = false; }},
+      {"line start, the other zero",
+       [&](Pair& p) { std::get<StrokeLine>(call(p, 1)).a.x = -0.0f; }},
+      {"line end", [&](Pair& p) { std::get<StrokeLine>(call(p, 1)).b.y = flipped(40); }},
+      {"line end, another NaN",
+       [&](Pair& p) {
+         float other = 0;
+         const std::uint32_t u = bits(nan) | 1u;
+         std::memcpy(&other, &u, sizeof other);
+         ASSERT_TRUE(std::isnan(other));
+         std::get<StrokeLine>(call(p, 6)).b.y = other;
+       }},
+      {"line colour", [&](Pair& p) { std::get<Color4f>(call(p, 2)).r = flipped(0); }},
+      {"line width", [&](Pair& p) { std::get<LineWidth>(call(p, 3)).width = flipped(2); }},
+      {"stipple factor", [&](Pair& p) { std::get<LineStipple>(call(p, 4)).factor ^= 1; }},
+      {"stipple pattern", [&](Pair& p) { std::get<LineStipple>(call(p, 4)).pattern ^= 0x8000; }},
+      {"stipple off", [&](Pair& p) { call(p, 5) = DisableLineStipple{}; }},
+      {"disc colour", [&](Pair& p) { std::get<Color4f>(call(p, 8)).a = flipped(1); }},
+      {"disc centre", [&](Pair& p) { std::get<FillDisc>(call(p, 9)).centre.y = flipped(110); }},
+      {"disc radius", [&](Pair& p) { std::get<FillDisc>(call(p, 9)).radius = flipped(5); }},
+      {"disc segments", [&](Pair& p) { std::get<FillDisc>(call(p, 9)).segments ^= 1; }},
+      {"state left at the end",
+       [&](Pair& p) { std::get<LineWidth>(call(p, 10)).width = flipped(3); }},
+      {"the disc before the second line",
+       [&](Pair& p) {
+         p.frame.insert(p.frame.begin() + 5, FillDisc{{100, 110}, 5, 0});
+       }},
+      {"one line more",
+       [](Pair& p) {
+         p.frame.push_back(StrokeLine{{1, 2}, {3, 4}});
+       }},
+      {"the disc left out", [](Pair& p) { p.frame.erase(p.frame.begin() + 9); }},
+      // Nothing drawn changes:
+      {"a colour set again",
+       [](Pair& p) {
+         p.frame.insert(p.frame.begin() + 3, Color4f{0, 0, 0, 1});
+       },
+       true},
+      {"a width changed and set back before the next line",
+       [](Pair& p) {
+         p.frame.insert(p.frame.begin() + 4, {LineWidth{9}, LineWidth{2}});
+       },
+       true},
+      {"the pattern the frame before left, while stippling is off",
+       [](Pair& p) { std::get<LineStipple>(p.earlier[2]).pattern ^= 1; }, true},
+      {"another width at the disc",
+       [](Pair& p) { p.frame.insert(p.frame.begin() + 9, LineWidth{9}); }, true},
+      {"stippling on at the disc",
+       [](Pair& p) {
+         p.frame.insert(p.frame.begin() + 9, EnableLineStipple{});
+         p.frame.push_back(DisableLineStipple{});
+       },
+       true},
+      {"the frame before's state set again in this one",
+       [](Pair& p) { p.frame.insert(p.frame.begin(), p.earlier.begin(), p.earlier.end()); }, true},
+  };
+  EXPECT_TRUE(recordedAlike(base, base));
+  for (const Case& c : cases) {
+    Pair changed = base;
+    c.change(changed);
+    EXPECT_EQ(recordedAlike(base, changed), c.same) << c.name;
+  }
+}
+
+TEST(FrameRecord, AFullClearClearsColourAndDepthFirst) {
+  struct Case {
+    Calls frame;
+    bool full;
+  };
+  const Case cases[] = {
+      {{ClearFrame{white, true}, StrokeLine{{0, 0}, {1, 1}}}, true},
+      {{Color4f{1, 0, 0, 1}, LineWidth{2}, ClearFrame{white, true}},
+       true},  // state calls draw nothing
+      {{ClearFrame{white, false}, ClearFrame{white, true}}, false},
+      {{StrokeLine{{0, 0}, {1, 1}}, ClearFrame{white, true}}, false},
+      {{FillDisc{{0, 0}, 1, 0}}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    FrameRecord record;
+    play(c.frame, record);
+    EXPECT_EQ(record.startsWithFullClear(), c.full) << ::testing::PrintToString(c.frame);
+  }
+}
+
+struct Presenting : ::testing::Test {
+  FramePresenter presenter;
+  RecordingGraphics target;
+  Calls history;  // every call the application made, for what a present must draw
+
+  // One frame of calls; true when it was presented. A present draws exactly the frame, a skip
+  // makes no call at all.
+  bool frame(const Calls& calls) {
+    presenter.beginFrame();
+    const std::size_t from = history.size();
+    history.insert(history.end(), calls.begin(), calls.end());
+    play(calls, presenter.graphics());
+    target.calls.clear();
+    const bool presented = presenter.present(target);
+    if (presented) {
+      EXPECT_EQ(drawn(target.calls, 0, odd), drawn(history, from));
+    } else {
+      EXPECT_TRUE(target.calls.empty());
+    }
+    return presented;
+  }
+};
+
+const Calls picture = {ClearFrame{white, true}, Color4f{1, 0, 0, 1}, FillDisc{{256, 256}, 5, 0}};
+const Calls moved = {ClearFrame{white, true}, Color4f{1, 0, 0, 1}, FillDisc{{257, 256}, 5, 0}};
+
+TEST_F(Presenting, TheFirstFrameAndThenOnlyAChangedFrame) {
+  EXPECT_TRUE(frame(picture));
+  EXPECT_FALSE(frame(picture));
+  EXPECT_FALSE(frame(picture));
+  EXPECT_TRUE(frame(moved));
+  EXPECT_FALSE(frame(moved));
+  EXPECT_TRUE(frame(picture));
+}
+
+TEST_F(Presenting, AFrameWithoutALeadingFullClearEveryTime) {
+  const Calls frames[] = {
+      {ClearFrame{white, false}, FillDisc{{256, 256}, 5, 0}},
+      {FillDisc{{256, 256}, 5, 0}, ClearFrame{white, true}},
+      {},
+  };
+  for (const Calls& f : frames) {
+    SCOPED_TRACE(::testing::PrintToString(f));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(frame(f)) << "time " << i;
+    }
+  }
+}
+
+TEST_F(Presenting, AForcedPresentDrawsTheUnchangedFrameOnce) {
+  ASSERT_TRUE(frame(picture));
+  presenter.forceNextPresent();
+  EXPECT_TRUE(frame(picture));
+  EXPECT_FALSE(frame(picture));
+  // Asked for while the frame is drawn (the window's events come between frames, but a request
+  // made then must not be lost): it is this frame that is presented.
+  presenter.beginFrame();
+  play(picture, presenter.graphics());
+  presenter.forceNextPresent();
+  EXPECT_TRUE(presenter.present(target));
+  EXPECT_FALSE(frame(picture));
+}
+
+TEST_F(Presenting, NothingWhileIconifiedAndTheFrameOnRestoring) {
+  ASSERT_TRUE(frame(picture));
+  presenter.setIconified(false);  // not iconified: nothing to restore
+  EXPECT_FALSE(frame(picture));
+  presenter.setIconified(true);
+  EXPECT_FALSE(frame(moved));
+  presenter.forceNextPresent();
+  EXPECT_FALSE(frame(moved));
+  EXPECT_FALSE(frame({}));  // not even a frame without a clear
+  presenter.setIconified(false);
+  EXPECT_TRUE(frame(picture));  // as it was before iconifying, but the window may have lost it
+  EXPECT_FALSE(frame(picture));
+}
+
+TEST_F(Presenting, IconifiedBeforeTheFirstFrame) {
+  presenter.setIconified(true);
+  EXPECT_FALSE(frame(picture));
+  presenter.setIconified(false);
+  EXPECT_TRUE(frame(picture));
+}
+
+// The editor draws the same frame while nothing happens, and a changed one after input.
+TEST(PresentingTheEditor, IdleFramesAreNotPresentedAndInputIs) {
+  FramePresenter presenter;
+  RecordingGraphics target;
+  KelpwiseApp app;
+  AppDriver driver(app, presenter.graphics());
+  const Settings settings = AppDriver::configure(app, "Kelpwise");
+  driver.start(settings.windowWidth, settings.windowHeight);
+  auto presents = [&](int frames) {
+    int n = 0;
+    for (int i = 0; i < frames; ++i) {
+      presenter.beginFrame();
+      driver.frame();
+      n += presenter.present(target) ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(presents(10), 1);  // the first
+  driver.cursorMoved(100, 100);
+  driver.buttonPressed(leftButton);
+  driver.buttonReleased(leftButton);
+  EXPECT_EQ(presents(10), 1);
+  driver.cursorMoved(300, 200);
+  driver.buttonPressed(leftButton);
+  EXPECT_EQ(presents(10), 1);
+  driver.cursorMoved(310, 200);  // dragged
+  EXPECT_EQ(presents(10), 1);
+  driver.cursorMoved(310, 200);  // the pointer reported again where it is
+  driver.buttonReleased(leftButton);
+  EXPECT_EQ(presents(10), 0);
+  for (const int key : {keys::leftBracket, keys::c, keys::o, keys::space}) {
+    driver.keyPressed(key);
+    EXPECT_EQ(presents(10), 1) << "key " << key;
+  }
+  driver.keyPressed(keys::del);  // no point left to remove
+  EXPECT_EQ(presents(10), 0);
+}
+
+}  // namespace
+}  // namespace kelpwise
