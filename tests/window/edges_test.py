@@ -11,20 +11,16 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import (Tool, Xvfb, move_focus_to_root, request_size, send_burst,  # noqa: E402
-                      wait_until)
+from xsession import (Tool, ToolTestCase, Xvfb, move_focus_to_root, request_size,  # noqa: E402
+                      run_tests, send_burst, wait_until)
 
-TOOL = None
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
 
 
-class ToolTest(unittest.TestCase):
+class ToolTest(ToolTestCase):
     def setUp(self):
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.close)
-        self.tool = Tool(self.xvfb, TOOL)
-        self.addCleanup(self.tool.close)
+        super().setUp()
         self.tool.key("c", "o")  # only the control points: red discs on white
 
     def grab_new_point(self, x, y):
@@ -124,7 +120,7 @@ class LostDisplayTest(unittest.TestCase):
     def test_display_killed_under_the_tool_ends_it_with_one_line(self):
         xvfb = Xvfb()
         self.addCleanup(xvfb.close)
-        tool = Tool(xvfb, TOOL)
+        tool = Tool(xvfb, ToolTestCase.TOOL)
         self.addCleanup(tool.close)
         xvfb.proc.kill()
         xvfb.proc.wait()
@@ -136,5 +132,4 @@ class LostDisplayTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    run_tests()

@@ -7,24 +7,19 @@ Usage: idle_test.py TOOL
 import os
 import sys
 import time
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Cover, DamageCounter, Tool, Xvfb, wait_until  # noqa: E402
+from xsession import Cover, DamageCounter, ToolTestCase, run_tests, wait_until  # noqa: E402
 
-TOOL = None
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
 BLACK = (0, 0, 0)
 IDLE_SPELL = 2.0  # seconds watched for a frame that should not come: 120 at 60 a second
 
 
-class IdleTest(unittest.TestCase):
+class IdleTest(ToolTestCase):
     def setUp(self):
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.close)
-        self.tool = Tool(self.xvfb, TOOL)
-        self.addCleanup(self.tool.close)
+        super().setUp()
         self.damage = DamageCounter(self.xvfb.display, int(self.tool.window))
         self.addCleanup(self.damage.close)
         # Two segments with their construction: lines, stipple and discs of every kind.
@@ -110,5 +105,4 @@ class IdleTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    run_tests()

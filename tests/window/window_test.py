@@ -9,20 +9,13 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import SCREEN_H, SCREEN_W, Tool, Xvfb, wait_until  # noqa: E402
+from xsession import SCREEN_H, SCREEN_W, ToolTestCase, run_tests  # noqa: E402
 
-TOOL = None
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
 
 
-class WindowTest(unittest.TestCase):
-    def setUp(self):
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.close)
-        self.tool = Tool(self.xvfb, TOOL)
-        self.addCleanup(self.tool.close)
-
+class WindowTest(ToolTestCase):
     def assertColourAt(self, pixels, points, colour):
         for x, y in points:
             self.assertEqual(pixels[y][x], colour, "pixel (%d, %d)" % (x, y))
@@ -127,7 +120,7 @@ class NoDisplayTest(unittest.TestCase):
     def test_without_display_fails_clearly(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
-        run = subprocess.run([TOOL], env=env, capture_output=True, text=True, timeout=30)
+        run = subprocess.run([ToolTestCase.TOOL], env=env, capture_output=True, text=True, timeout=30)
         self.assertEqual(run.returncode, 1)
         lines = run.stderr.strip().splitlines()
         self.assertEqual(len(lines), 1, run.stderr)
@@ -135,5 +128,4 @@ class NoDisplayTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    run_tests()

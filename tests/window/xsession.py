@@ -7,8 +7,10 @@ import ctypes
 import ctypes.util
 import os
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 
 SCREEN_W, SCREEN_H = 1280, 1024
 TITLE = "Quadstrip from polyline"
@@ -184,6 +186,27 @@ class Tool:
 
     def close(self):
         end_process(self.proc)
+        for pipe in (self.proc.stdout, self.proc.stderr):
+            pipe.close()
+
+
+class ToolTestCase(unittest.TestCase):
+    """A test with the tool running on a private display of its own (self.xvfb, self.tool), both
+    ended whatever happens. TOOL is the tool's path, set by run_tests."""
+
+    TOOL = None
+
+    def setUp(self):
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.close)
+        self.tool = Tool(self.xvfb, ToolTestCase.TOOL)
+        self.addCleanup(self.tool.close)
+
+
+def run_tests():
+    """Runs the calling program's tests on the tool its first argument names."""
+    ToolTestCase.TOOL = os.path.abspath(sys.argv.pop(1))
+    unittest.main(module="__main__", verbosity=2)
 
 
 class _ClientMessage(ctypes.Structure):
