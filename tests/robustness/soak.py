@@ -41,7 +41,6 @@ the tool with exit code 0.
 
 import argparse
 import ctypes
-import ctypes.util
 import os
 import random
 import statistics
@@ -50,7 +49,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
-from xsession import SCREEN_H, SCREEN_W, Tool, Xvfb, wait_until  # noqa: E402
+from xsession import (SCREEN_H, SCREEN_W, Tool, Xvfb, open_display, wait_until,  # noqa: E402
+                      xlib)
 
 ALLOWED_RATE = 30.0  # KiB a minute of heap in use while the tool draws frames with nothing to do
 ALLOWED_CXX_GROWTH = 256  # KiB through operator new, between the first and last quiet moments
@@ -101,30 +101,11 @@ class OtherWindow:
     take the keyboard focus. Xlib through ctypes, with X errors ignored rather than fatal."""
 
     def __init__(self, display_name):
-        self.x11 = x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
-        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                            ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-        for name in ("XMapRaised", "XUnmapWindow", "XDestroyWindow"):
-            getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
-        x11.XMoveResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                          ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
-        x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                       ctypes.c_ulong]
-        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11 = x11 = xlib()
         handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
         self.ignore_errors = handler_type(lambda display, event: 0)  # kept: Xlib holds it
         x11.XSetErrorHandler(self.ignore_errors)
-        self.dpy = x11.XOpenDisplay(display_name.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display " + display_name)
+        self.dpy = open_display(x11, display_name)
         self.window = x11.XCreateSimpleWindow(self.dpy, x11.XDefaultRootWindow(self.dpy), 0, 0,
                                               50, 50, 0, 0, 0x808080)
         x11.XStoreName(self.dpy, self.window, b"soak: another window")

@@ -220,19 +220,48 @@ class _Event(ctypes.Union):
     _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def send_delete_window(display_name, window):
+def xlib():
+    """libX11 through ctypes, with the prototypes of every call the tests make."""
     x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
+    u, i, ptr, win = ctypes.c_uint, ctypes.c_int, ctypes.c_void_p, ctypes.c_ulong
+    x11.XOpenDisplay.restype = ptr
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(_Event)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = win
+    x11.XDefaultRootWindow.argtypes = [ptr]
+    x11.XBlackPixel.restype = win
+    x11.XBlackPixel.argtypes = [ptr, i]
+    x11.XCreateSimpleWindow.restype = win
+    x11.XCreateSimpleWindow.argtypes = [ptr, win, i, i, u, u, u, win, win]
+    for name in ("XMapRaised", "XUnmapWindow", "XDestroyWindow"):
+        getattr(x11, name).argtypes = [ptr, win]
+    x11.XStoreName.argtypes = [ptr, win, ctypes.c_char_p]
+    x11.XMoveResizeWindow.argtypes = [ptr, win, i, i, u, u]
+    x11.XSetInputFocus.argtypes = [ptr, win, i, win]
+    x11.XInternAtom.restype = win
+    x11.XInternAtom.argtypes = [ptr, ctypes.c_char_p, i]
+    x11.XSendEvent.argtypes = [ptr, win, i, ctypes.c_long, ctypes.POINTER(_Event)]
+    x11.XStringToKeysym.restype = win
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+    x11.XKeysymToKeycode.argtypes = [ptr, win]
+    x11.XSync.argtypes = [ptr, i]
+    x11.XFlush.argtypes = [ptr]
+    x11.XPending.argtypes = [ptr]
+    x11.XNextEvent.argtypes = [ptr, ctypes.POINTER(_Event)]
+    x11.XCloseDisplay.argtypes = [ptr]
+    return x11
+
+
+def open_display(x11, display_name):
     dpy = x11.XOpenDisplay(display_name.encode())
     if not dpy:
         raise RuntimeError("cannot open display " + display_name)
+    return dpy
+
+
+def send_delete_window(display_name, window):
+    x11 = xlib()
+    dpy = open_display(x11, display_name)
     try:
         event = _Event()
         event.xclient.type = 33  # ClientMessage
@@ -263,24 +292,15 @@ def send_burst(tool, steps):
     """Input steps at client coordinates, sent through XTEST with a single flush so that the
     server makes all their events at once: ("move", x, y), ("down",), ("up",), ("click",),
     ("key", keysym name)."""
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11 = xlib()
     xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XStringToKeysym.restype = ctypes.c_ulong
-    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-    x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
                                           ctypes.c_int, ctypes.c_ulong]
     xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                           ctypes.c_ulong]
     xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                        ctypes.c_ulong]
-    dpy = x11.XOpenDisplay(tool.x.display.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display " + tool.x.display)
+    dpy = open_display(x11, tool.x.display)
     try:
         for step in steps:
             if step[0] == "move":
@@ -296,41 +316,13 @@ def send_burst(tool, steps):
         x11.XCloseDisplay(dpy)  # flushes
 
 
-def _xlib():
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XBlackPixel.restype = ctypes.c_ulong
-    x11.XBlackPixel.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
-    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                        ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-    for name in ("XMapRaised", "XDestroyWindow"):
-        getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XPending.argtypes = [ctypes.c_void_p]
-    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    return x11
-
-
-def _open(x11, display_name):
-    dpy = x11.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display " + display_name)
-    return dpy
-
-
 class Cover:
     """A black window of another client mapped over an area of the screen until closed, as a
     window placed over the tool and taken away again."""
 
     def __init__(self, display_name, left, top, width, height):
-        self.x11 = _xlib()
-        self.dpy = _open(self.x11, display_name)
+        self.x11 = xlib()
+        self.dpy = open_display(self.x11, display_name)
         black = self.x11.XBlackPixel(self.dpy, 0)
         self.window = self.x11.XCreateSimpleWindow(
             self.dpy, self.x11.XDefaultRootWindow(self.dpy), left, top, width, height, 0,
@@ -351,14 +343,14 @@ class DamageCounter:
     (its swap puts the picture into the window) reports at least one."""
 
     def __init__(self, display_name, window):
-        self.x11 = _xlib()
+        self.x11 = xlib()
         self.xd = ctypes.CDLL(ctypes.util.find_library("Xdamage"))
         self.xd.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
                                                   ctypes.POINTER(ctypes.c_int)]
         self.xd.XDamageCreate.restype = ctypes.c_ulong
         self.xd.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
         self.xd.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.dpy = _open(self.x11, display_name)
+        self.dpy = open_display(self.x11, display_name)
         event_base, error_base = ctypes.c_int(), ctypes.c_int()
         if not self.xd.XDamageQueryExtension(self.dpy, ctypes.byref(event_base),
                                              ctypes.byref(error_base)):
