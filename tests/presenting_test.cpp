@@ -57,7 +57,7 @@ float flipped(float f) {
 
 // OpenGL's state as calls set it, kept here independently of FrameRecord.
 struct GlState {
-  float colour[4] = {1, 1, 1, 1};
+  float color[4] = {1, 1, 1, 1};
   float width = 1;
   int factor = 1;
   int pattern = 0xFFFF;
@@ -75,23 +75,23 @@ struct Simulation {
 
   void put(float f) { out.push_back(bits(f)); }
   void put(int i) { out.push_back(static_cast<std::uint32_t>(i)); }
-  void putColour() {
-    for (float c : s.colour) {
+  void putColor() {
+    for (float c : s.color) {
       put(c);
     }
   }
   void putState() {
-    putColour();
+    putColor();
     put(s.width);
     put(s.factor);
     put(s.pattern);
     put(s.stippled ? 1 : 0);
   }
   void operator()(const Color4f& c) {
-    s.colour[0] = c.r;
-    s.colour[1] = c.g;
-    s.colour[2] = c.b;
-    s.colour[3] = c.a;
+    s.color[0] = c.r;
+    s.color[1] = c.g;
+    s.color[2] = c.b;
+    s.color[3] = c.a;
   }
   void operator()(const LineWidth& c) { s.width = c.width; }
   void operator()(const LineStipple& c) {
@@ -112,7 +112,7 @@ struct Simulation {
   void operator()(const StrokeLine& c) {
     if (noting) {
       out.insert(out.end(), {1, bits(c.a.x), bits(c.a.y), bits(c.b.x), bits(c.b.y)});
-      putColour();
+      putColor();
       put(s.width);
       put(s.stippled ? 1 : 0);
       if (s.stippled) {
@@ -125,7 +125,7 @@ struct Simulation {
     if (noting) {
       out.insert(out.end(), {2, bits(c.centre.x), bits(c.centre.y), bits(c.radius)});
       put(c.segments);
-      putColour();
+      putColor();
     }
   }
 };
@@ -364,7 +364,7 @@ TEST(FrameRecord, SameOnlyWhenTheSameIsDrawnInTheSameState) {
   }
 }
 
-TEST(FrameRecord, AFullClearClearsColourAndDepthFirst) {
+TEST(FrameRecord, AFullClearClearsColorAndDepthFirst) {
   struct Case {
     Calls frame;
     bool full;

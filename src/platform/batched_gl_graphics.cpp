@@ -34,8 +34,9 @@ std::uint32_t bits(float f) {
 BatchedGlGraphics::BatchedGlGraphics(int primitivesPerFlush)
     : depthOrder(grantedDepthBits()),
       capacity(flushCapacity(depthOrder, primitivesPerFlush)),
-      state(currentGlState()),
-      repeats(capacity) {}
+      repeats(capacity) {
+  state = currentGlState();
+}
 
 bool BatchedGlGraphics::contextHasDepth() {
   return DepthOrder(grantedDepthBits()).steps() > 0;
@@ -43,8 +44,8 @@ bool BatchedGlGraphics::contextHasDepth() {
 
 // 1. State.
 
-BatchedGlGraphics::State BatchedGlGraphics::currentGlState() {
-  State s;
+DrawState BatchedGlGraphics::currentGlState() {
+  DrawState s;
   GLfloat current[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   glGetFloatv(GL_CURRENT_COLOR, current);
   s.color = Color{current[0], current[1], current[2], current[3]};
@@ -54,7 +55,7 @@ BatchedGlGraphics::State BatchedGlGraphics::currentGlState() {
   glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
   s.factor = factor;
   s.pattern = static_cast<std::uint16_t>(pattern);
-  s.stippled = glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE;
+  s.stippled = glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE ? 1 : 0;
   return s;
 }
 
@@ -63,32 +64,11 @@ void BatchedGlGraphics::applyState() const {
   glColor4f(state.color.r, state.color.g, state.color.b, state.color.a);
   glLineWidth(state.width);
   glLineStipple(state.factor, state.pattern);
-  if (state.stippled) {
+  if (state.stippled != 0) {
     glEnable(GL_LINE_STIPPLE);
   } else {
     glDisable(GL_LINE_STIPPLE);
   }
-}
-
-void BatchedGlGraphics::color4f(float r, float g, float b, float a) {
-  state.color = Color{r, g, b, a};
-}
-
-void BatchedGlGraphics::lineWidth(float width) {
-  state.width = width;
-}
-
-void BatchedGlGraphics::lineStipple(int factor, std::uint16_t pattern) {
-  state.factor = factor;
-  state.pattern = pattern;
-}
-
-void BatchedGlGraphics::enableLineStipple() {
-  state.stippled = true;
-}
-
-void BatchedGlGraphics::disableLineStipple() {
-  state.stippled = false;
 }
 
 // 2. Recording.
@@ -132,15 +112,15 @@ void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
   }
 }
 
-bool BatchedGlGraphics::Batch::holds(Kind k, const State& s) const {
+bool BatchedGlGraphics::Batch::holds(Kind k, const DrawState& s) const {
   if (kind != k) {
     return false;
   }
   if (k == Kind::triangles) {
     return true;
   }
-  return width == s.width && stippled == s.stippled &&
-         (!s.stippled || (factor == s.factor && pattern == s.pattern));
+  return width == s.width && stippled == (s.stippled != 0) &&
+         (!stippled || (factor == s.factor && pattern == s.pattern));
 }
 
 std::size_t BatchedGlGraphics::batchFor(Kind kind) {
@@ -149,7 +129,8 @@ std::size_t BatchedGlGraphics::batchFor(Kind kind) {
       return i;
     }
   }
-  batches.push_back(Batch{kind, state.width, state.stippled, state.factor, state.pattern, {}, {}});
+  batches.push_back(
+      Batch{kind, state.width, state.stippled != 0, state.factor, state.pattern, {}, {}});
   return batches.size() - 1;
 }
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/depth_order.h"
-#include "platform/graphics.h"
+#include "platform/draw_state.h"
 #include "platform/repeat_table.h"
 
 namespace kelpwise {
 
-// 1. State. The state calls only change a copy of the GL state; GL itself gets it at the end of
-//    each flush, as the calls left it.
+// 1. State. The state calls only change a copy of the GL state (StateKeepingGraphics); GL itself
+//    gets it at the end of each flush, as the calls left it.
 // 2. Recording. Each line and disc is recorded with the state current at its call, into the
 //    batch of the state that cannot vary within one draw call (kind, line width, stipple).
 //    Colour travels per vertex under flat shading, so it is exact. Separate GL_LINES segments
@@ -29,7 +29,7 @@ namespace kelpwise {
 // 5. Flush. Each batch is one draw call, handed to the driver as soon as it is made.
 //
 // Needs a depth buffer: with none, draw through GlGraphics.
-class BatchedGlGraphics : public Graphics {
+class BatchedGlGraphics : public StateKeepingGraphics {
  public:
   // Needs the context current; reads the granted depth bits and the state the context starts
   // with. primitivesPerFlush > 0 lowers the bound the depth buffer gives.
@@ -38,11 +38,6 @@ class BatchedGlGraphics : public Graphics {
   // True when the current context's depth buffer can order primitives at all.
   static bool contextHasDepth();
 
-  void color4f(float r, float g, float b, float a) override;
-  void lineWidth(float width) override;
-  void lineStipple(int factor, std::uint16_t pattern) override;
-  void enableLineStipple() override;
-  void disableLineStipple() override;
   void clearFrame(Color color, bool clearDepth) override;
   void strokeLine(Vec2 a, Vec2 b) override;
   void fillDisc(Vec2 centre, float radius, int segments) override;
@@ -55,13 +50,6 @@ class BatchedGlGraphics : public Graphics {
   int primitivesPerFlush() const { return capacity; }
 
  private:
-  struct State {
-    Color color{1.0f, 1.0f, 1.0f, 1.0f};
-    float width = 1.0f;
-    bool stippled = false;
-    int factor = 1;
-    std::uint16_t pattern = 0xFFFF;
-  };
   struct Vertex {
     float x, y, z;
     float r, g, b, a;
@@ -76,10 +64,10 @@ class BatchedGlGraphics : public Graphics {
     std::uint16_t pattern;
     std::vector<Vertex> vertices;        // kept between frames with its capacity
     std::vector<std::uint32_t> indices;  // triangles only: three vertices each
-    bool holds(Kind k, const State& s) const;
+    bool holds(Kind k, const DrawState& s) const;
   };
 
-  static State currentGlState();
+  static DrawState currentGlState();
   void applyState() const;
 
   std::size_t batchFor(Kind kind);
@@ -93,7 +81,6 @@ class BatchedGlGraphics : public Graphics {
 
   DepthOrder depthOrder;
   int capacity = 0;
-  State state;
   int primitives = 0;       // recorded since the last flush
   bool depthClear = false;  // the depth buffer holds nothing drawn since it was last cleared
   std::vector<Batch> batches;

@@ -18,11 +18,11 @@ class StateSetter {
  public:
   explicit StateSetter(Graphics& target) : target(target) {}
 
-  void colour(const Color& c) {
-    if (!colourKnown || !sameBits(set.color, c)) {
+  void color(const Color& c) {
+    if (!colorKnown || !sameBits(set.color, c)) {
       target.color4f(c.r, c.g, c.b, c.a);
       set.color = c;
-      colourKnown = true;
+      colorKnown = true;
     }
   }
   void width(float w) {
@@ -52,7 +52,7 @@ class StateSetter {
     }
   }
   void all(const DrawState& s) {
-    colour(s.color);
+    color(s.color);
     width(s.width);
     pattern(s.factor, s.pattern);
     stippled(s.stippled);
@@ -61,34 +61,13 @@ class StateSetter {
  private:
   Graphics& target;
   DrawState set;
-  bool colourKnown = false;
+  bool colorKnown = false;
   bool widthKnown = false;
   bool patternKnown = false;
   bool stippleKnown = false;
 };
 
 }  // namespace
-
-void FrameRecord::color4f(float r, float g, float b, float a) {
-  current.color = Color{r, g, b, a};
-}
-
-void FrameRecord::lineWidth(float width) {
-  current.width = width;
-}
-
-void FrameRecord::lineStipple(int factor, std::uint16_t pattern) {
-  current.factor = factor;
-  current.pattern = pattern;
-}
-
-void FrameRecord::enableLineStipple() {
-  current.stippled = 1;
-}
-
-void FrameRecord::disableLineStipple() {
-  current.stippled = 0;
-}
 
 // Only the state a primitive depends on is kept, the rest zero, so that state which cannot show
 // (a line width at a disc, a pattern while stippling is off, anything at a clear) makes no
@@ -100,15 +79,15 @@ RecordedPrimitive& FrameRecord::add(std::uint32_t kind) {
   if (kind == RecordedPrimitive::clear) {
     return p;
   }
-  p.state.color = current.color;
+  p.state.color = state.color;
   if (kind == RecordedPrimitive::disc) {
     return p;
   }
-  p.state.width = current.width;
-  p.state.stippled = current.stippled;
-  if (current.stippled != 0) {
-    p.state.factor = current.factor;
-    p.state.pattern = current.pattern;
+  p.state.width = state.width;
+  p.state.stippled = state.stippled;
+  if (state.stippled != 0) {
+    p.state.factor = state.factor;
+    p.state.pattern = state.pattern;
   }
   return p;
 }
@@ -133,7 +112,7 @@ void FrameRecord::fillDisc(Vec2 centre, float radius, int segments) {
 }
 
 bool FrameRecord::sameAs(const FrameRecord& other) const {
-  return recorded.size() == other.recorded.size() && sameBits(current, other.current) &&
+  return recorded.size() == other.recorded.size() && sameBits(state, other.state) &&
          (recorded.empty() || std::memcmp(recorded.data(), other.recorded.data(),
                                           recorded.size() * sizeof(RecordedPrimitive)) == 0);
 }
@@ -144,35 +123,35 @@ bool FrameRecord::startsWithFullClear() const {
 }
 
 void FrameRecord::replay(Graphics& target) const {
-  StateSetter state(target);
+  StateSetter setter(target);
   for (const RecordedPrimitive& p : recorded) {
     switch (p.kind) {
       case RecordedPrimitive::clear:
         target.clearFrame(p.clearColor, p.clearDepth != 0);
         break;
       case RecordedPrimitive::line:
-        state.colour(p.state.color);
-        state.width(p.state.width);
-        state.stippled(p.state.stippled);
+        setter.color(p.state.color);
+        setter.width(p.state.width);
+        setter.stippled(p.state.stippled);
         if (p.state.stippled != 0) {
-          state.pattern(p.state.factor, p.state.pattern);
+          setter.pattern(p.state.factor, p.state.pattern);
         }
         target.strokeLine(p.a, p.b);
         break;
       case RecordedPrimitive::disc:
-        state.colour(p.state.color);
+        setter.color(p.state.color);
         target.fillDisc(p.a, p.radius, p.segments);
         break;
       default:
         break;
     }
   }
-  state.all(current);
+  setter.all(state);
 }
 
 void FrameRecord::handOver(FrameRecord& to) {
   recorded.swap(to.recorded);
-  to.current = current;
+  to.state = state;
 }
 
 }  // namespace kelpwise

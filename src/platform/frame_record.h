@@ -5,19 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/draw_state.h"
 
 namespace kelpwise {
-
-// The state the application sets, as it stands when a primitive is made. It persists across
-// frames and starts as OpenGL's initial state.
-struct DrawState {
-  Color color{1.0f, 1.0f, 1.0f, 1.0f};
-  float width = 1.0f;
-  std::int32_t factor = 1;
-  std::uint16_t pattern = 0xFFFF;
-  std::uint16_t stippled = 0;
-};
 
 // One clear, line or disc with the state it is drawn in, as far as it depends on it: a line on
 // all of it (the factor and pattern only while stippled), a disc on the colour, a clear on none.
@@ -34,20 +24,15 @@ struct RecordedPrimitive {
   std::int32_t segments;
 };
 
-// Frames compare as bytes, so neither struct may hold padding, whose bytes are undefined.
-static_assert(sizeof(DrawState) == 4 * sizeof(float) + sizeof(float) + 4 + 2 + 2);
+// Frames compare as bytes, so it may hold no padding, whose bytes are undefined.
 static_assert(sizeof(RecordedPrimitive) ==
               4 + sizeof(DrawState) + sizeof(Color) + 4 + 2 * sizeof(Vec2) + 4 + 4);
 
 // Records what the application draws into it; draws nothing itself. The list is reused from
-// frame to frame, so recording allocates nothing once it has held the longest frame.
-class FrameRecord : public Graphics {
+// frame to frame, so recording allocates nothing once it has held the longest frame. The state
+// persists across frames, as OpenGL's does.
+class FrameRecord : public StateKeepingGraphics {
  public:
-  void color4f(float r, float g, float b, float a) override;
-  void lineWidth(float width) override;
-  void lineStipple(int factor, std::uint16_t pattern) override;
-  void enableLineStipple() override;
-  void disableLineStipple() override;
   void clearFrame(Color color, bool clearDepth) override;
   void strokeLine(Vec2 a, Vec2 b) override;
   void fillDisc(Vec2 centre, float radius, int segments) override;
@@ -72,13 +57,9 @@ class FrameRecord : public Graphics {
   // the lists, so neither allocates.
   void handOver(FrameRecord& to);
 
-  const std::vector<RecordedPrimitive>& primitives() const { return recorded; }
-  const DrawState& state() const { return current; }
-
  private:
   RecordedPrimitive& add(std::uint32_t kind);
 
-  DrawState current;
   std::vector<RecordedPrimitive> recorded;
 };
 

@@ -211,12 +211,10 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
 // drawn into the presenter's record; only one that must be presented reaches OpenGL and the
 // swap.
 void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
-               FramePresenter& presenter,
-               WindowGraphics& graphics, double frameRate) {
+               FramePresenter& presenter, WindowGraphics& graphics, double frameRate) {
   const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
-    glfwMakeContextCurrent(window);
     presenter.beginFrame();
     driver.frame();
     if (presenter.present(graphics.graphics())) {
@@ -245,7 +243,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glfwTerminate();
     return 1;
   }
-  glfwMakeContextCurrent(window);
+  glfwMakeContextCurrent(window);  // the one context, current on this thread for the whole run
   glfwSwapInterval(1);  // where the driver waits for the display, a presented frame never tears
   const SizeLimit sizeLimit = limitSizeToViewport(window);
   GLint samples = 0;

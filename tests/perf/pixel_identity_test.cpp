@@ -280,13 +280,13 @@ std::function<void(Graphics&)> randomCalls(unsigned seed) {
 
 // The state a frame leaves behind, which the next frame inherits.
 struct GlState {
-  float colour[4];
+  float color[4];
   float width;
   int factor, pattern;
   bool stippled, depthTest, flat;
   bool operator==(const GlState& o) const {
-    return colour[0] == o.colour[0] && colour[1] == o.colour[1] && colour[2] == o.colour[2] &&
-           colour[3] == o.colour[3] && width == o.width && factor == o.factor &&
+    return color[0] == o.color[0] && color[1] == o.color[1] && color[2] == o.color[2] &&
+           color[3] == o.color[3] && width == o.width && factor == o.factor &&
            pattern == o.pattern && stippled == o.stippled && depthTest == o.depthTest &&
            flat == o.flat;
   }
@@ -294,7 +294,7 @@ struct GlState {
 
 GlState readState() {
   GlState s{};
-  glGetFloatv(GL_CURRENT_COLOR, s.colour);
+  glGetFloatv(GL_CURRENT_COLOR, s.color);
   glGetFloatv(GL_LINE_WIDTH, &s.width);
   glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &s.factor);
   glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &s.pattern);
@@ -325,13 +325,12 @@ INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone,
                                                        : std::string("Granted");
                          });
 
-std::size_t distinctColours(const Pixels& pixels) {
-  std::set<std::uint32_t> colours;
+std::size_t distinctColors(const Pixels& pixels) {
+  std::set<std::uint32_t> colors;
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
-    colours.insert(static_cast<std::uint32_t>(pixels[i]) << 16 | pixels[i + 1] << 8 |
-                   pixels[i + 2]);
+    colors.insert(static_cast<std::uint32_t>(pixels[i]) << 16 | pixels[i + 1] << 8 | pixels[i + 2]);
   }
-  return colours.size();
+  return colors.size();
 }
 
 // For each sample in turn, a frame black in that sample alone of every pixel and white in the
@@ -356,7 +355,7 @@ TEST(ReadBack, SeesEverySampleOfEveryPixel) {
     glDisable(GL_SAMPLE_MASK);
     sampleMask(0, ~0u);
     const Pixels pixels = ctx.session.readBack();
-    ASSERT_EQ(distinctColours(pixels), 1u);
+    ASSERT_EQ(distinctColors(pixels), 1u);
     const int grey = pixels[0];
     EXPECT_GT(grey, 0);
     EXPECT_LT(grey, 255);
@@ -373,7 +372,7 @@ TEST(ReadBack, EqualsTheWindowAfterTheSwap) {
       {"zigzag 100", scenes::zigzag(100)},
       {"acute turn", {{100, 100}, {300, 100}, {120, 130}}},
   };
-  std::size_t colours[2] = {0, 0};
+  std::size_t colors[2] = {0, 0};
   for (int level : {static_cast<int>(aaNone), static_cast<int>(aaMsaa32)}) {
     Context& ctx = context(level);
     ASSERT_TRUE(ctx.session.ok()) << "no window with an OpenGL context on DISPLAY";
@@ -383,12 +382,12 @@ TEST(ReadBack, EqualsTheWindowAfterTheSwap) {
       const Pixels resolved = ctx.session.readBack();
       EXPECT_TRUE(samePixels(resolved, ctx.session.swapAndReadWindow(), ctx.session.width(),
                              "read back", "window"));
-      colours[level == aaNone ? 0 : 1] += distinctColours(resolved);
+      colors[level == aaNone ? 0 : 1] += distinctColors(resolved);
     }
   }
-  std::printf("distinct colours in these frames: %zu without multisampling, %zu with\n", colours[0],
-              colours[1]);
-  EXPECT_GT(colours[1], colours[0]);
+  std::printf("distinct colours in these frames: %zu without multisampling, %zu with\n", colors[0],
+              colors[1]);
+  EXPECT_GT(colors[1], colors[0]);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/heap_tuning.h"
 #include "platform/gl_window.h"
+#include "platform/heap_tuning.h"
 #include "platform/pixel_projection.h"
 #include "platform/settings.h"
 
@@ -110,7 +110,7 @@ GlSession::~GlSession() {
     if (resolveFramebuffer != 0) {
       makeCurrent();
       framebufferCalls().deleteFramebuffers(1, &resolveFramebuffer);
-      framebufferCalls().deleteRenderbuffers(1, &resolveColour);
+      framebufferCalls().deleteRenderbuffers(1, &resolveColor);
     }
     glfwDestroyWindow(window);
   }
@@ -128,14 +128,13 @@ std::vector<std::uint8_t> GlSession::readBack() {
   const FramebufferCalls& gl = framebufferCalls();
   throwOnGlError("before the read-back");
   if (resolveFramebuffer == 0) {
-    gl.genRenderbuffers(1, &resolveColour);
-    gl.bindRenderbuffer(GL_RENDERBUFFER, resolveColour);
+    gl.genRenderbuffers(1, &resolveColor);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, resolveColor);
     gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
     gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
     gl.genFramebuffers(1, &resolveFramebuffer);
     gl.bindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer);
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                               resolveColour);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
     const GLenum status = gl.checkFramebufferStatus(GL_FRAMEBUFFER);
     gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {

@@ -44,7 +44,7 @@ class GlSession {
   int grantedDepthBits = 0;
   // A single-sample framebuffer the back buffer is resolved into, made at the first read-back.
   unsigned resolveFramebuffer = 0;
-  unsigned resolveColour = 0;
+  unsigned resolveColor = 0;
 };
 
 }  // namespace kelpwise
