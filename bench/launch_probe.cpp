@@ -7,7 +7,9 @@
 // every-frame: the window's refresh callback is called in every frame, as a window system that
 // asks for every frame again would, so every frame is presented, unchanged or not.
 //
-// Usage: launch_probe none|product POINTS [every-frame]
+// steep: the zigzag with rows 200 pixels apart (sharp turns) instead of right angles.
+//
+// Usage: launch_probe none|product POINTS [every-frame] [steep]
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
 
@@ -26,6 +28,7 @@ namespace {
 
 std::size_t startPoints = 0;
 bool everyFrame = false;
+bool steep = false;
 GLFWwindow* refreshedWindow = nullptr;
 GLFWwindowrefreshfun refresh = nullptr;
 
@@ -46,7 +49,8 @@ class ProbeApp : public kelpwise::KelpwiseApp {
  public:
   void startUp() override {
     KelpwiseApp::startUp();
-    controlPoints = kelpwise::scenes::zigzag(startPoints);
+    controlPoints = steep ? kelpwise::scenes::steepZigzag(startPoints)
+                          : kelpwise::scenes::zigzag(startPoints);
   }
   void drawFrame() override {
     frameStart = seconds(CLOCK_THREAD_CPUTIME_ID);
@@ -115,13 +119,22 @@ extern "C" GLFWwindowrefreshfun glfwSetWindowRefreshCallback(GLFWwindow* window,
 int main(int argc, char** argv) {
   const bool levelOk =
       argc >= 3 && (std::strcmp(argv[1], "none") == 0 || std::strcmp(argv[1], "product") == 0);
-  if (!levelOk || argc > 4 || (argc == 4 && std::strcmp(argv[3], "every-frame") != 0)) {
-    std::fprintf(stderr, "usage: launch_probe none|product POINTS [every-frame]\n");
+  bool argsOk = levelOk;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "every-frame") == 0) {
+      everyFrame = true;
+    } else if (std::strcmp(argv[i], "steep") == 0) {
+      steep = true;
+    } else {
+      argsOk = false;
+    }
+  }
+  if (!argsOk) {
+    std::fprintf(stderr, "usage: launch_probe none|product POINTS [every-frame] [steep]\n");
     return 2;
   }
   const int level = std::strcmp(argv[1], "none") == 0 ? kelpwise::aaNone : kelpwise::aaMsaa32;
   startPoints = static_cast<std::size_t>(std::strtoul(argv[2], nullptr, 10));
-  everyFrame = argc == 4;
   kelpwise::retainFreedHeapMemory();  // as the tool's main does
   return kelpwise::launch(std::make_unique<ProbeApp>(), kelpwise::RendererGl(level), "Kelpwise");
 }

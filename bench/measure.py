@@ -1,7 +1,10 @@
 """Runs the frame benchmarks, the idle-loop, dragging and start-up measurements on a private Xvfb
 display and prints every figure as median (min to max).
 
-Usage: measure.py BUILD_DIR [--baseline OTHER_BUILD_DIR] [--only PART,...]
+Usage: measure.py BUILD_DIR [--baseline OTHER_BUILD_DIR] [--only PART,...] [--runs N]
+
+drags: the frame cost while one point is dragged, over point counts, polylines, multisampling,
+cores and the dragged point's place, this build next to the baseline's.
 """
 
 import argparse
@@ -100,9 +103,15 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def probe(xvfb, path, level, points, extra=()):
-    return subprocess.Popen([path, level, str(points)] + list(extra), env=xvfb.env,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+def probe(xvfb, path, level, points, extra=(), cores=None):
+    """The probe; with cores = 2, pinned to the first two and llvmpipe told to use two threads."""
+    env = dict(xvfb.env)
+    command = [path, level, str(points)] + list(extra)
+    if cores is not None:
+        command = ["taskset", "-c", ",".join(str(c) for c in range(cores))] + command
+        env["LP_NUM_THREADS"] = str(cores)
+    return subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
 
 
 def first_swap(proc):
@@ -124,11 +133,12 @@ def loop_line(proc):
     return report
 
 
-def measured_run(xvfb, path, level, points, extra=(), during=None):
+def measured_run(xvfb, path, level, points, extra=(), during=None, seconds=None, cores=None):
     """Process CPU share, frames and swaps a second, the window thread's share and its CPU ms a
-    frame, over IDLE_SECONDS from 2 s after the first swap. during(proc) starts what runs
-    meanwhile (input) and returns a process to end afterwards, or None."""
-    proc = probe(xvfb, path, level, points, extra)
+    frame, over IDLE_SECONDS (or seconds) from 2 s after the first swap. during(proc) starts
+    what runs meanwhile (input) and returns a process to end afterwards, or None."""
+    seconds = seconds or IDLE_SECONDS
+    proc = probe(xvfb, path, level, points, extra, cores)
     helper = None
     try:
         t0 = first_swap(proc) + 2.0  # past start-up
@@ -141,7 +151,7 @@ def measured_run(xvfb, path, level, points, extra=(), during=None):
         p0 = cpu_seconds(proc.pid)
         while True:
             r1 = loop_line(proc)
-            if r1["at"] >= r0["at"] + IDLE_SECONDS:
+            if r1["at"] >= r0["at"] + seconds:
                 break
         p1 = cpu_seconds(proc.pid)
     finally:
@@ -156,7 +166,8 @@ def measured_run(xvfb, path, level, points, extra=(), during=None):
     return {"process": (p1 - p0) / span, "rate": frames / span,
             "swaps": (r1["swaps"] - r0["swaps"]) / span,
             "thread": (r1["thread_cpu"] - r0["thread_cpu"]) / span,
-            "frame_ms": 1000 * (r1["frame_cpu"] - r0["frame_cpu"]) / frames}
+            "frame_ms": 1000 * (r1["frame_cpu"] - r0["frame_cpu"]) / frames,
+            "cpu_per_swap_ms": 1000 * (p1 - p0) / max(r1["swaps"] - r0["swaps"], 1)}
 
 
 def variants(build, baseline):
@@ -239,6 +250,89 @@ def report_drag(xvfb, build, baseline):
             raise RuntimeError("a drag moved nothing: the tool presented few frames")
 
 
+DRAG_SECONDS = 4.0
+
+
+def point_at(points, index, steep):
+    """Where scenes::zigzag / steepZigzag put point index of points, in window pixels."""
+    t = index / (points - 1) if points > 1 else 0.5
+    amplitude = 200.0 if steep else (432.0 / (points - 1) if points > 1 else 0.0)
+    offset = -0.5 * amplitude if index % 2 == 0 else 0.5 * amplitude
+    return 40.0 + 432.0 * t, 256.0 + offset
+
+
+def drag_point(xvfb, x, y, seconds):
+    """Presses at (x, y) and drags round a circle of radius 40 through it, a move every 80th of
+    a second (more than one a frame, so that every frame moves), for seconds."""
+    window = xvfb.run("xdotool", "search", "--sync", "--onlyvisible", "--name",
+                      "^Quadstrip from polyline$").split()[0]
+    moves = []
+    for i in range(int(seconds * 80)):
+        angle = 2 * math.pi * i / 160
+        moves += ["mousemove", "--window", window, str(int(round(x + 40 * (math.cos(angle) - 1)))),
+                  str(int(round(y + 40 * math.sin(angle)))), "sleep", "0.0125"]
+    return subprocess.Popen(["xdotool", "mousemove", "--window", window, str(int(round(x))),
+                             str(int(round(y))), "mousedown", "1"] + moves + ["mouseup", "1"],
+                            env=xvfb.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def drag_configs():
+    """(points, steep, level, cores, place): the whole grid at the middle point, and the first
+    and last points and the sharp turns where they tell most."""
+    out = []
+    for cores in (None, 2):
+        for level in ("product", "none"):
+            for points in (100, 1000, 5000):
+                out.append((points, False, level, cores, "middle"))
+    for place in ("first", "last"):
+        for cores in (None, 2):
+            out.append((1000, False, "product", cores, place))
+    for points in (100, 1000, 5000):
+        out.append((points, True, "product", None, "middle"))
+    out.append((1000, True, "product", 2, "middle"))
+    return out
+
+
+def report_drags(xvfb, build, baseline, runs):
+    print("\ndragging one point round a circle, a move every 80th of a second, over %.0f s from "
+          "2 s after the first frame; whole-process CPU ms per presented frame (all threads, "
+          "llvmpipe's included) and presented frames a second; median (min to max) of %d runs, "
+          "this build and the baseline interleaved, their order alternating run by run. "
+          "2 cores: taskset -c 0,1 with LP_NUM_THREADS=2" % (DRAG_SECONDS, runs))
+    kinds = [("after", os.path.join(build, "bench", "launch_probe"))]
+    if baseline:
+        kinds.append(("before", os.path.join(baseline, "bench", "launch_probe")))
+    configs = drag_configs()
+    results = {}
+    for r in range(runs):
+        for config in configs:
+            points, steep, level, cores, place = config
+            index = {"first": 0, "middle": points // 2, "last": points - 1}[place]
+            x, y = point_at(points, index, steep)
+            order = kinds if r % 2 == 0 else kinds[::-1]
+            for name, path in order:
+                got = measured_run(xvfb, path, level, points, ("steep",) if steep else (),
+                                   lambda: drag_point(xvfb, x, y, DRAG_SECONDS + 30.0),
+                                   DRAG_SECONDS, cores)
+                results.setdefault((config, name), []).append(got)
+    for config in configs:
+        points, steep, level, cores, place = config
+        line = "  %4d points %-6s %-7s %-8s %-6s:" % (
+            points, "sharp" if steep else "zigzag", level, "2 cores" if cores else "15 cores",
+            place)
+        medians = {}
+        for name, _ in kinds:
+            rs = results[(config, name)]
+            cpu = [x["cpu_per_swap_ms"] for x in rs]
+            medians[name] = statistics.median(cpu)
+            line += " %s %s ms, %s fps;" % (name, spread(cpu, digits=1),
+                                            spread([x["swaps"] for x in rs], digits=1))
+        if "before" in medians and medians["after"] > 0:
+            line += " before / after %.1f" % (medians["before"] / medians["after"])
+        print(line)
+        sys.stdout.flush()
+
+
 def report_start(xvfb, build):
     print("\nstart-up: exec to the first frame swapped, s, median (min to max) of %d" %
           START_RUNS)
@@ -259,11 +353,13 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--baseline", help="another build directory with the benchmarks, whose "
                         "launch_probe is measured next to this one's")
-    parser.add_argument("--only", help="comma-separated parts: frames, idle, drag, start")
+    parser.add_argument("--only", help="comma-separated parts: frames, idle, drag, drags, start")
+    parser.add_argument("--runs", type=int, default=3, help="runs of each drags configuration")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     baseline = args.baseline and os.path.abspath(args.baseline)
-    parts = args.only.split(",") if args.only else ["frames", "idle", "drag", "start"]
+    parts = (args.only.split(",") if args.only
+             else ["frames", "idle", "drag", "drags", "start"])
     xvfb = Xvfb()
     try:
         if "frames" in parts:
@@ -272,6 +368,8 @@ def main():
             report_idle(xvfb, build, baseline)
         if "drag" in parts:
             report_drag(xvfb, build, baseline)
+        if "drags" in parts:
+            report_drags(xvfb, build, baseline, args.runs)
         if "start" in parts:
             report_start(xvfb, build)
     finally:
