@@ -48,8 +48,8 @@ class ProbeApp : public kelpwise::KelpwiseApp {
  public:
   void startUp() override {
     KelpwiseApp::startUp();
-    controlPoints = steep ? kelpwise::scenes::steepZigzag(startPoints)
-                          : kelpwise::scenes::zigzag(startPoints);
+    controlPoints =
+        steep ? kelpwise::scenes::steepZigzag(startPoints) : kelpwise::scenes::zigzag(startPoints);
   }
   void drawFrame() override {
     frameStart = seconds(CLOCK_THREAD_CPUTIME_ID);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -19,8 +20,10 @@
 
 #include "app/kelpwise_app.h"
 #include "platform/core/app_driver.h"
+#include "platform/core/frame_record.h"
 #include "platform/gl/batched_gl_graphics.h"
 #include "platform/gl/gl_graphics.h"
+#include "platform/gl/kept_layer.h"
 #include "support/gl_session.h"
 #include "support/scenes.h"
 
@@ -29,18 +32,20 @@ namespace {
 
 using Pixels = std::vector<std::uint8_t>;
 
-// One context with both ways of drawing into it.
+// One context with every way of drawing into it.
 struct Context {
   GlSession session;
   std::unique_ptr<GlGraphics> straight;
   std::unique_ptr<BatchedGlGraphics> batched;
   std::unique_ptr<BatchedGlGraphics> shortFlushes;  // a depth clear every few primitives
+  std::unique_ptr<KeptLayer> layer;
 
   explicit Context(int antiAliasing) : session(antiAliasing) {
     if (session.ok()) {
       straight = std::make_unique<GlGraphics>();
       batched = std::make_unique<BatchedGlGraphics>();
       shortFlushes = std::make_unique<BatchedGlGraphics>(7);
+      layer = std::make_unique<KeptLayer>(glfwGetProcAddress);
       std::printf("context at level %d: %d samples, %d depth bits, %d primitives a flush\n",
                   antiAliasing, session.samples(), session.depthBits(),
                   batched->primitivesPerFlush());
@@ -317,6 +322,146 @@ TEST_P(PixelIdentity, FreeCallSequencesMatchAndLeaveTheSameState) {
         samePixels(expected, draw(*ctx->shortFlushes, randomCalls(seed)), ctx->session.width()));
     EXPECT_TRUE(readState() == expectedState);
   }
+}
+
+std::string wayName(FramePresenter::Way way) {
+  switch (way) {
+    case FramePresenter::Way::notPresented:
+      return "not presented";
+    case FramePresenter::Way::whole:
+      return "whole";
+    case FramePresenter::Way::overLayer:
+      return "over the layer";
+    case FramePresenter::Way::newLayer:
+      return "new layer";
+  }
+  return "?";
+}
+
+// A change to the editor between frames, made alike to the editor drawn whole and to the one
+// presented through the kept layer; the size given, the window's.
+struct Step {
+  std::string name;
+  std::function<void(KelpwiseApp&)> change;
+  int width = 512;
+  int height = 512;
+};
+
+// Frames of one editor presented as the window presents them, over a kept layer where the
+// presenter chooses it, against the same frames of a twin editor drawn whole, one call a row.
+// Returns how each frame was presented.
+std::vector<FramePresenter::Way> presentAgainstWhole(Context& ctx, const std::vector<Vec2>& points,
+                                                     const std::vector<Step>& steps) {
+  KelpwiseApp wholeApp, layeredApp;
+  AppDriver wholeDriver(wholeApp, *ctx.straight);
+  FramePresenter presenter;
+  AppDriver layeredDriver(layeredApp, presenter.graphics());
+  const Settings settings = AppDriver::configure(wholeApp, "Kelpwise");
+  AppDriver::configure(layeredApp, "Kelpwise");
+  wholeDriver.start(settings.windowWidth, settings.windowHeight);
+  layeredDriver.start(settings.windowWidth, settings.windowHeight);
+  wholeApp.controlPoints = points;
+  layeredApp.controlPoints = points;
+  std::vector<FramePresenter::Way> ways;
+  int width = settings.windowWidth, height = settings.windowHeight;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name + ", frame " + std::to_string(ways.size()));
+    if (step.width != width || step.height != height) {
+      width = step.width;
+      height = step.height;
+      if (!ctx.session.resize(width, height)) {
+        ADD_FAILURE() << "the window was not resized";
+        break;
+      }
+      wholeDriver.resized(width, height);
+      layeredDriver.resized(width, height);
+      presenter.forceNextPresent();
+    }
+    step.change(wholeApp);
+    step.change(layeredApp);
+    wholeDriver.frame();
+    const Pixels expected = ctx.session.readBack();
+    // Whatever the layered frame does not draw shows in magenta.
+    clearFramebuffer(Color{1, 0, 1, 1}, true);
+    presenter.beginFrame();
+    layeredDriver.frame();
+    if (presenter.present(*ctx.batched, ctx.layer.get())) {
+      ctx.batched->flush();
+    }
+    ways.push_back(presenter.lastWay());
+    SCOPED_TRACE(wayName(ways.back()));
+    EXPECT_TRUE(samePixels(expected, ctx.session.readBack(), width, "whole", "layered"));
+  }
+  if (width != settings.windowWidth || height != settings.windowHeight) {
+    EXPECT_TRUE(ctx.session.resize(settings.windowWidth, settings.windowHeight));
+  }
+  return ways;
+}
+
+long timesPresented(const std::vector<FramePresenter::Way>& ways, FramePresenter::Way way) {
+  return std::count(ways.begin(), ways.end(), way);
+}
+
+// Point `index` moved by (dx, dy) from where it started.
+std::function<void(KelpwiseApp&)> moved(std::size_t index, Vec2 from, float dx, float dy) {
+  return [=](KelpwiseApp& app) { app.controlPoints[index] = Vec2{from.x + dx, from.y + dy}; };
+}
+
+std::vector<Step> dragSteps(const std::vector<Vec2>& points, std::size_t index, int frames,
+                            float phase = 0.0f) {
+  std::vector<Step> steps;
+  for (int i = 0; i < frames; ++i) {
+    const float a = phase + 0.7f * static_cast<float>(i + 1);
+    steps.push_back(
+        {"drag", moved(index, points[index], 30.0f * std::cos(a), 25.0f * std::sin(a))});
+  }
+  return steps;
+}
+
+// Dragging the first, a middle and the last point of polylines below and beyond what one flush
+// of the window's 16-bit depth orders: frame after frame over the kept layer, each the same as
+// drawn whole.
+TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
+  ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
+  for (std::size_t count : {std::size_t{100}, std::size_t{2000}}) {
+    const std::vector<Vec2> points = scenes::zigzag(count);
+    for (std::size_t index : {std::size_t{0}, count / 2, count - 1}) {
+      SCOPED_TRACE(std::to_string(count) + " points, point " + std::to_string(index));
+      std::vector<Step> steps = {{"start", [](KelpwiseApp&) {}}};
+      for (const Step& s : dragSteps(points, index, 6)) {
+        steps.push_back(s);
+      }
+      const auto ways = presentAgainstWhole(*ctx, points, steps);
+      EXPECT_EQ(timesPresented(ways, FramePresenter::Way::newLayer), 1);
+      EXPECT_EQ(timesPresented(ways, FramePresenter::Way::overLayer), 4);
+    }
+  }
+}
+
+// A key that changes every primitive in the middle of a drag, and a resize in the middle of
+// another: each frame the same as drawn whole, and the drag over a layer again afterwards.
+TEST_P(PixelIdentity, KeysAndResizesDuringADragMatchWholeFrames) {
+  ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
+  const std::vector<Vec2> points = scenes::zigzag(100);
+  const std::size_t index = 40;
+  const auto widerHalf = [](KelpwiseApp& app) { app.halfWidth += 7.0f; };
+  std::vector<Step> steps = {{"start", [](KelpwiseApp&) {}}};
+  auto drag = [&](int frames, float phase, int width, int height) {
+    for (Step s : dragSteps(points, index, frames, phase)) {
+      s.width = width;
+      s.height = height;
+      steps.push_back(s);
+    }
+  };
+  drag(4, 0.0f, 512, 512);
+  steps.push_back({"wider half width", widerHalf});
+  drag(4, 1.0f, 512, 512);
+  drag(3, 2.0f, 400, 300);  // the size changes with the first of these
+  drag(3, 3.0f, 400, 300);
+  steps.push_back({"wider half width", widerHalf, 400, 300});
+  drag(3, 4.0f, 512, 512);
+  const auto ways = presentAgainstWhole(*ctx, points, steps);
+  EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone, aaMsaa32),

@@ -166,6 +166,36 @@ void GlSession::poll() {
   glfwPollEvents();
 }
 
+bool GlSession::resize(int width, int height) {
+  glfwSetWindowSize(window, width, height);
+  int fbWidth = 0, fbHeight = 0;
+  for (int tries = 0; tries < 200; ++tries) {
+    glfwPollEvents();
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    if (fbWidth == width && fbHeight == height) {
+      break;
+    }
+    glfwWaitEventsTimeout(0.01);
+  }
+  if (fbWidth != width || fbHeight != height) {
+    return false;
+  }
+  if (resolveFramebuffer != 0) {  // made again at the new size
+    framebufferCalls().deleteFramebuffers(1, &resolveFramebuffer);
+    framebufferCalls().deleteRenderbuffers(1, &resolveColor);
+    resolveFramebuffer = 0;
+    resolveColor = 0;
+  }
+  w = width;
+  h = height;
+  // The driver takes the drawable's new size at the next swap, as after the window's first
+  // frame at it.
+  glfwSwapBuffers(window);
+  glfwPollEvents();
+  setPixelProjection(width, height, fbWidth, fbHeight);
+  return true;
+}
+
 std::vector<std::uint8_t> GlSession::swapAndReadWindow() {
   Display* display = glfwGetX11Display();
   const Window x = glfwGetX11Window(window);

@@ -35,6 +35,9 @@ class GlSession {
   // readBack with alpha 255. The back buffer is undefined afterwards.
   std::vector<std::uint8_t> swapAndReadWindow();
   void poll();  // the event dispatch alone, for a frame not presented
+  // Gives the window a new size, as a user's resize would, and waits until the framebuffer has
+  // it; the viewport and projection follow. False if the window system does not grant it.
+  bool resize(int width, int height);
 
  private:
   GLFWwindow* window = nullptr;

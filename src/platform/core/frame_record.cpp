@@ -1,7 +1,9 @@
-// Frames kept as plain data, and which of them reach the window.
+// Frames kept as plain data, and which of them reach the window and how.
 #include "platform/core/frame_record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace kelpwise {
 
@@ -122,28 +124,84 @@ bool FrameRecord::startsWithFullClear() const {
          recorded.front().clearDepth != 0;
 }
 
+namespace {
+
+void draw(const RecordedPrimitive& p, Graphics& target, StateSetter& setter) {
+  switch (p.kind) {
+    case RecordedPrimitive::clear:
+      target.clearFrame(p.clearColor, p.clearDepth != 0);
+      break;
+    case RecordedPrimitive::line:
+      setter.color(p.state.color);
+      setter.width(p.state.width);
+      setter.stippled(p.state.stippled);
+      if (p.state.stippled != 0) {
+        setter.pattern(p.state.factor, p.state.pattern);
+      }
+      target.strokeLine(p.a, p.b);
+      break;
+    case RecordedPrimitive::disc:
+      setter.color(p.state.color);
+      target.fillDisc(p.a, p.radius, p.segments);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void FrameRecord::replay(Graphics& target) const {
   StateSetter setter(target);
   for (const RecordedPrimitive& p : recorded) {
-    switch (p.kind) {
-      case RecordedPrimitive::clear:
-        target.clearFrame(p.clearColor, p.clearDepth != 0);
-        break;
-      case RecordedPrimitive::line:
-        setter.color(p.state.color);
-        setter.width(p.state.width);
-        setter.stippled(p.state.stippled);
-        if (p.state.stippled != 0) {
-          setter.pattern(p.state.factor, p.state.pattern);
-        }
-        target.strokeLine(p.a, p.b);
-        break;
-      case RecordedPrimitive::disc:
-        setter.color(p.state.color);
-        target.fillDisc(p.a, p.radius, p.segments);
-        break;
-      default:
-        break;
+    draw(p, target, setter);
+  }
+  setter.all(state);
+}
+
+bool FrameRecord::drawsInParts() const {
+  if (!startsWithFullClear()) {
+    return false;
+  }
+  for (std::size_t i = 1; i < recorded.size(); ++i) {
+    if (recorded[i].kind == RecordedPrimitive::clear) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FrameRecord::changedSince(const FrameRecord& before, Places& changed) const {
+  changed.clear();
+  if (recorded.size() != before.recorded.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    if (!sameBits(recorded[i], before.recorded[i])) {
+      changed.push_back(static_cast<std::uint32_t>(i));
+    }
+  }
+  return true;
+}
+
+// Record index i + 1 is place i: the clear at index 0 takes none.
+void FrameRecord::replayPart(PlacedGraphics& target, const Places& part, Part which) const {
+  StateSetter setter(target);
+  auto next = part.begin();
+  std::size_t skipped = 0;
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    const bool inPart = next != part.end() && *next == i;
+    if (inPart) {
+      ++next;
+    }
+    if (inPart == (which == Part::only)) {
+      if (skipped > 0) {
+        target.skipPlaces(skipped);
+        skipped = 0;
+      }
+      draw(recorded[i], target, setter);
+    } else if (recorded[i].kind != RecordedPrimitive::clear) {
+      ++skipped;
     }
   }
   setter.all(state);
@@ -154,6 +212,40 @@ void FrameRecord::handOver(FrameRecord& to) {
   to.state = state;
 }
 
+namespace {
+
+// A layer pays for itself only when it keeps most of a frame and enough to outweigh copying it:
+// below these a frame is drawn whole.
+constexpr std::size_t fewestKept = 200;
+constexpr std::size_t mostLeftOutShare = 2;  // at most 1 / 2 of the primitives left out
+
+bool worthALayer(std::size_t leftOut, std::size_t primitives) {
+  return leftOut > 0 && leftOut * mostLeftOutShare <= primitives &&
+         primitives - leftOut >= fewestKept;
+}
+
+bool within(const Places& part, const Places& whole) {
+  return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
+
+bool overlap(const Places& a, const Places& b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) {
+      return true;
+    }
+    if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void FramePresenter::setIconified(bool iconic) {
   if (iconified && !iconic) {
     forced = true;
@@ -161,16 +253,62 @@ void FramePresenter::setIconified(bool iconic) {
   iconified = iconic;
 }
 
-bool FramePresenter::present(Graphics& target) {
+// A frame changed in places that all lie outside the layer is drawn over it. A second frame in
+// a row that changes few primitives, some of them the same as the frame before changed, starts
+// a layer without both frames' changes: a drag changes the same primitives frame after frame.
+// Anything else is drawn whole and ends the layer.
+FramePresenter::Way FramePresenter::chooseWay(bool haveLayers) {
+  // A forced frame is drawn whole, and a layer is started no sooner than two frames later: after
+  // a new size the window's buffers may take it only at the next swap.
+  const bool comparable =
+      haveLayers && !forced && drawing.drawsInParts() && drawing.changedSince(shown, changed);
+  if (!comparable) {
+    changed.clear();
+    changedBeforeKnown = false;
+    return Way::whole;
+  }
+  const std::size_t primitives = drawing.size();
+  Way way = Way::whole;
+  if (layerKept && within(changed, leftOut)) {
+    way = Way::overLayer;
+  } else if (changedBeforeKnown && worthALayer(changed.size(), primitives) &&
+             worthALayer(changedBefore.size(), primitives) && overlap(changed, changedBefore)) {
+    merged.clear();
+    std::set_union(changed.begin(), changed.end(), changedBefore.begin(), changedBefore.end(),
+                   std::back_inserter(merged));
+    if (worthALayer(merged.size(), primitives)) {
+      leftOut.swap(merged);
+      way = Way::newLayer;
+    }
+  }
+  if (!changed.empty()) {  // a frame presented unchanged ends no run
+    changedBefore.swap(changed);
+    changedBeforeKnown = true;
+  }
+  return way;
+}
+
+bool FramePresenter::present(Graphics& target, LayerDrawing* layers) {
+  way = Way::notPresented;
   if (iconified) {
     return false;
   }
   if (!forced && drawing.startsWithFullClear() && drawing.sameAs(shown)) {
     return false;
   }
-  // Drawn from the record, never by swapping an earlier back buffer in again: after a swap its
-  // content is undefined.
-  drawing.replay(target);
+  way = chooseWay(layers != nullptr);
+  if (way == Way::overLayer && !layers->drawOverLayer(drawing, leftOut)) {
+    way = Way::newLayer;  // the window's size changed under the layer
+  }
+  if (way == Way::newLayer && !layers->buildLayer(drawing, leftOut)) {
+    way = Way::whole;
+  }
+  layerKept = way != Way::whole;
+  if (way == Way::whole) {
+    // Drawn from the record, never by swapping an earlier back buffer in again: after a swap
+    // its content is undefined.
+    drawing.replay(target);
+  }
   drawing.handOver(shown);
   forced = false;
   return true;

@@ -1,10 +1,13 @@
-// Frames kept as plain data, and the choice of which of them reach the window. A FrameRecord holds
-// every clear, line and disc with the whole state it is drawn in, to tell a frame that is the same
-// as the one on screen and to draw a recorded frame again; the FramePresenter presents a frame only
-// when it differs from the one on screen, or when what is on screen may be gone whatever the
-// frame.
+// Frames kept as plain data, and the choice of which of them reach the window and how. A
+// FrameRecord holds every clear, line and disc with the whole state it is drawn in, to tell a
+// frame that is the same as the one on screen, where it differs, and to draw a recorded frame
+// again, whole or in part; the FramePresenter presents a frame only when it differs from the one
+// on screen, or when what is on screen may be gone whatever the frame, and draws it whole or, while
+// a run of frames changes the same few primitives, as a kept layer of the others with those over
+// it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +34,18 @@ struct RecordedPrimitive {
 static_assert(sizeof(RecordedPrimitive) ==
               4 + sizeof(DrawState) + sizeof(Color) + 4 + 2 * sizeof(Vec2) + 4 + 4);
 
+// Places of primitives in a frame, ascending: 0 is the frame's first primitive.
+using Places = std::vector<std::uint32_t>;
+
+// A Graphics that orders the lines and discs of a frame by their place in it, whatever the
+// order of its calls: each line and disc takes the next place, and skipPlaces leaves places
+// empty, so a part of a frame drawn into it, the rest skipped, covers what that part covers in
+// the whole frame.
+class PlacedGraphics : public StateKeepingGraphics {
+ public:
+  virtual void skipPlaces(std::size_t count) = 0;
+};
+
 // Records what the application draws into it; draws nothing itself. The list is reused from
 // frame to frame, so recording allocates nothing once it has held the longest frame. The state
 // persists across frames, as OpenGL's does.
@@ -56,6 +71,22 @@ class FrameRecord : public StateKeepingGraphics {
   // only where the value changes.
   void replay(Graphics& target) const;
 
+  std::size_t size() const { return recorded.size(); }
+
+  // The frame can be drawn in parts over one another: it starts with a full clear and clears
+  // nowhere else, so every primitive after the first is a line or a disc.
+  bool drawsInParts() const;
+
+  // The places at which this frame differs from before, bit for bit, into changed; false when
+  // the two do not hold the same number of primitives (changed is then left empty).
+  bool changedSince(const FrameRecord& before, Places& changed) const;
+
+  // For a frame that drawsInParts: replays, as replay does, either every primitive but those at
+  // the places in part (the clear included), or only those, into target, with the places of
+  // the others skipped. The clear takes no place: the first line or disc is place 0 of target.
+  enum class Part { allBut, only };
+  void replayPart(PlacedGraphics& target, const Places& part, Part which) const;
+
   // to takes over this frame and its state; this one is left to record the next frame. Swaps
   // the lists, so neither allocates.
   void handOver(FrameRecord& to);
@@ -66,8 +97,25 @@ class FrameRecord : public StateKeepingGraphics {
   std::vector<RecordedPrimitive> recorded;
 };
 
+// A drawing that keeps the primitives of a frame that do not change, drawn, from frame to frame,
+// and presents a frame as that layer with the others drawn over it.
+class LayerDrawing {
+ public:
+  virtual ~LayerDrawing() = default;
+  // Draws every primitive of frame but those at the places left out into a new layer, kept, and
+  // presents frame from it. False when no layer can be had: nothing is drawn.
+  virtual bool buildLayer(const FrameRecord& frame, const Places& leftOut) = 0;
+  // Presents frame as the kept layer with the primitives left out drawn over it; frame holds
+  // what the layer was built from at every other place. False when the layer no longer fits the
+  // window: nothing is drawn.
+  virtual bool drawOverLayer(const FrameRecord& frame, const Places& leftOut) = 0;
+};
+
 class FramePresenter {
  public:
+  // How a frame reaches the window.
+  enum class Way { notPresented, whole, overLayer, newLayer };
+
   // Where the application draws. It only records; present decides what reaches the window.
   Graphics& graphics() { return drawing; }
 
@@ -80,17 +128,32 @@ class FramePresenter {
   // Nothing is presented while iconified; restoring forces the next present.
   void setIconified(bool iconic);
 
-  // After the frame is drawn: true when it must be presented, having replayed it into target,
-  // which the caller then flushes and swaps. False leaves target untouched. A frame that does
-  // not start with a full clear draws over whatever the back buffer holds, so it is always
-  // presented.
-  bool present(Graphics& target);
+  // After the frame is drawn: true when it must be presented, having drawn it, which the caller
+  // then flushes and swaps. Drawn whole, it is replayed into target; over a layer, target is
+  // left untouched, as it is when nothing is presented. A frame that does not start with a full
+  // clear draws over whatever the back buffer holds, so it is always presented. With layers, a
+  // run of frames that change the same few primitives is drawn over a layer of the others.
+  bool present(Graphics& target, LayerDrawing* layers = nullptr);
+
+  // How the last frame was presented, or not.
+  Way lastWay() const { return way; }
 
  private:
+  Way chooseWay(bool haveLayers);
+
   FrameRecord drawing;
   FrameRecord shown;
   bool forced = true;  // nothing is on screen before the first frame
   bool iconified = false;
+  Way way = Way::notPresented;
+  // The places the frame changed since the one shown before it, and those the one shown
+  // changed: their overlap tells a run of frames changing the same primitives.
+  Places changed;
+  Places changedBefore;
+  bool changedBeforeKnown = false;
+  bool layerKept = false;  // the layer holds shown but for the places left out
+  Places leftOut;
+  Places merged;  // reused to merge two sets of places
 };
 
 }  // namespace kelpwise

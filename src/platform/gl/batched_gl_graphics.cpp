@@ -36,7 +36,10 @@ std::uint32_t bits(float f) {
 }  // namespace
 
 BatchedGlGraphics::BatchedGlGraphics(int primitivesPerFlush)
-    : depthOrder(grantedDepthBits()),
+    : BatchedGlGraphics(DepthOrder(grantedDepthBits()), primitivesPerFlush) {}
+
+BatchedGlGraphics::BatchedGlGraphics(DepthOrder order, int primitivesPerFlush)
+    : depthOrder(order),
       capacity(flushCapacity(depthOrder, primitivesPerFlush)),
       repeats(capacity) {
   state = currentGlState();
@@ -144,8 +147,8 @@ BatchedGlGraphics::Vertex BatchedGlGraphics::vertexAt(Vec2 p, float z) const {
 
 // 3. Order.
 
-DepthOrder::DepthOrder(int depthBits) {
-  const int used = std::min(depthBits, mostBitsUsed);
+DepthOrder::DepthOrder(int depthBits, int mostBitsUsed) {
+  const int used = std::min({depthBits, mostBitsUsed, 24});
   if (used < 2) {
     return;
   }
@@ -157,6 +160,17 @@ DepthOrder::DepthOrder(int depthBits) {
 float DepthOrder::vertexZ(int k) const {
   const double depth = 1.0 - (k + 1) * step;
   return static_cast<float>(2.0 * depth - 1.0);
+}
+
+void BatchedGlGraphics::skipPlaces(std::size_t count) {
+  while (count > 0 && capacity > 0) {
+    if (primitives == capacity) {
+      flush();
+    }
+    const auto step = std::min(count, static_cast<std::size_t>(capacity - primitives));
+    primitives += static_cast<int>(step);
+    count -= step;
+  }
 }
 
 float BatchedGlGraphics::nextDepth() {

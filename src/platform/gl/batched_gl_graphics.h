@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/frame_record.h"
 #include "platform/core/graphics.h"
 
 namespace kelpwise {
@@ -26,14 +27,19 @@ namespace kelpwise {
 //    copy was: instead of drawing it twice, the earlier copy moves up to the later depth
 //    (RepeatTable finds it).
 // 5. Flush. Each batch is one draw call, handed to the driver as soon as it is made.
+//
+// Each primitive's depth is its place since the depth was last cleared, so a part of a frame
+// drawn with the places of the rest skipped (PlacedGraphics) lies at the depths it has in the
+// whole frame.
 
 // 3. Order: the depth each primitive is drawn at.
 class DepthOrder {
  public:
-  // For a depth buffer of depthBits bits. At most 16 of them are used: vertex z is a 32-bit
-  // float, whose steps near 1.0 are no finer than a 24-bit buffer's, so 16 leave room for the
-  // rounding to either side.
-  explicit DepthOrder(int depthBits);
+  // For a depth buffer of depthBits bits. At most mostBitsUsed of them are used: vertex z is a
+  // 32-bit float, whose steps near 1.0 are no finer than a 24-bit buffer's, so 16 leave room
+  // for the rounding to either side, and 20 of a 24-bit buffer leave 32 of its units a step.
+  // No more than 24 are used.
+  explicit DepthOrder(int depthBits, int mostBitsUsed = 16);
 
   // How many primitives one clear of the depth buffer can order; 0 when the buffer is too
   // shallow to order any.
@@ -104,11 +110,13 @@ std::optional<VertexRange> RepeatTable::findOrRecord(std::uint64_t hash, VertexR
 }
 
 // 1 to 5 above. Needs a depth buffer: with none, draw through GlGraphics.
-class BatchedGlGraphics : public StateKeepingGraphics {
+class BatchedGlGraphics : public PlacedGraphics {
  public:
   // Needs the context current; reads the granted depth bits and the state the context starts
   // with. primitivesPerFlush > 0 lowers the bound the depth buffer gives.
   explicit BatchedGlGraphics(int primitivesPerFlush = 0);
+  // The same for a depth buffer other than the current framebuffer's, ordered by order.
+  BatchedGlGraphics(DepthOrder order, int primitivesPerFlush);
 
   // True when the current context's depth buffer can order primitives at all.
   static bool contextHasDepth();
@@ -116,6 +124,11 @@ class BatchedGlGraphics : public StateKeepingGraphics {
   void clearFrame(Color color, bool clearDepth) override;
   void strokeLine(Vec2 a, Vec2 b) override;
   void fillDisc(Vec2 centre, float radius, int segments) override;
+  void skipPlaces(std::size_t count) override;
+
+  // The depth buffer already holds the depths of the places before the next primitive, which
+  // is drawn among them: the next flush does not clear it.
+  void continueOverDepths() { depthClear = true; }
 
   // Draws everything recorded so far and leaves GL in the state the calls asked for. The frame
   // loop calls it before swapping.

@@ -18,6 +18,7 @@
 #include "platform/core/frame_record.h"
 #include "platform/gl/batched_gl_graphics.h"
 #include "platform/gl/gl_graphics.h"
+#include "platform/gl/kept_layer.h"
 #include "platform/glfw/glfw_input.h"
 #include "platform/glfw/glfw_window.h"
 #include "platform/glfw/x11_quirks.h"
@@ -158,17 +159,21 @@ void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
   glfwSetWindowRefreshCallback(window, onRefresh);
 }
 
-// Batched where the depth buffer can keep the calls in order, else every call drawn on its own.
+// Batched where the depth buffer can keep the calls in order, with a layer kept for drags where
+// the context can keep one; else every call drawn on its own.
 class WindowGraphics {
  public:
   WindowGraphics() {
     if (BatchedGlGraphics::contextHasDepth()) {
       batched.emplace();
+      layer.emplace(glfwGetProcAddress);
     } else {
       direct.emplace();
     }
   }
   Graphics& graphics() { return batched ? static_cast<Graphics&>(*batched) : *direct; }
+  // Where a drag is drawn over a kept layer; none where the context cannot keep one.
+  LayerDrawing* layers() { return layer && layer->available() ? &*layer : nullptr; }
   void flush() {
     if (batched) {
       batched->flush();
@@ -178,6 +183,7 @@ class WindowGraphics {
  private:
   std::optional<BatchedGlGraphics> batched{};
   std::optional<GlGraphics> direct{};
+  std::optional<KeptLayer> layer{};
 };
 
 // Dispatches events until the next frame is due, sleeping in between rather than spinning. Each
@@ -216,7 +222,7 @@ void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
   while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
     presenter.beginFrame();
     driver.frame();
-    if (presenter.present(graphics.graphics())) {
+    if (presenter.present(graphics.graphics(), graphics.layers())) {
       graphics.flush();  // the frame's batched lines and discs
       glfwSwapBuffers(window);
     }

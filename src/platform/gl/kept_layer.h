@@ -1,0 +1,72 @@
+// A frame presented as a layer of the primitives that do not change, kept drawn offscreen from
+// frame to frame, with the others drawn over a copy of it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/core/frame_record.h"
+#include "platform/gl/batched_gl_graphics.h"
+
+namespace kelpwise {
+
+// A GL entry point by name, as the window system's loader gives it (glfwGetProcAddress).
+using GlProc = void (*)();
+using GlProcLoader = GlProc (*)(const char* name);
+
+// The layer lives in an offscreen framebuffer of colour and depth with the window's samples,
+// each primitive drawn at the depth of its place in the frame (BatchedGlGraphics with a depth
+// order deep enough for the whole frame), so whatever is drawn over a copy of it lands in front
+// of or behind each kept primitive as in the whole frame. The window's framebuffer rasterizes
+// with y pointing down: offscreen, the projection's y is negated, and the resolved picture is
+// copied into the window upside down, so every sample comes out as the window would draw it.
+//
+// Refuses every layer (the whole frame is drawn instead) where the context has no framebuffer
+// objects and blits, a buffer cannot be had at the window's samples and a deep depth, or the
+// frame holds more primitives than the depth orders.
+class KeptLayer : public LayerDrawing {
+ public:
+  // Needs the window's context current, with its framebuffer bound; the calls beyond OpenGL 1.1
+  // come through load.
+  explicit KeptLayer(GlProcLoader load);
+  ~KeptLayer() override;
+  KeptLayer(const KeptLayer&) = delete;
+  KeptLayer& operator=(const KeptLayer&) = delete;
+
+  bool buildLayer(const FrameRecord& frame, const Places& leftOut) override;
+  bool drawOverLayer(const FrameRecord& frame, const Places& leftOut) override;
+
+  // The context has what a layer needs.
+  bool available() const { return loaded; }
+
+ private:
+  struct Calls;
+  struct Framebuffer {
+    unsigned id = 0;
+    unsigned color = 0;
+    unsigned depth = 0;  // none in the resolved one
+  };
+
+  bool fitViewport();
+  bool makeBuffers(int width, int height);
+  bool makeFramebuffer(Framebuffer& f, int samples, bool withDepth, int width, int height);
+  void releaseBuffers();
+  bool drawingFor(const FrameRecord& frame);
+  void drawOver(const FrameRecord& frame, const Places& leftOut);
+  void presentWork();
+
+  std::unique_ptr<Calls> gl;
+  bool loaded = false;
+  int samples = 0;  // the window's
+  int width = 0;
+  int height = 0;
+  bool buffersMade = false;
+  int depthBits = 0;
+  Framebuffer kept;      // the layer
+  Framebuffer work;      // a copy of it with the frame's changes drawn over
+  Framebuffer resolved;  // work with every pixel's samples resolved; multisampling only
+  std::optional<BatchedGlGraphics> drawing;
+};
+
+}  // namespace kelpwise
