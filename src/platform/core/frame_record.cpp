@@ -212,6 +212,11 @@ void FrameRecord::handOver(FrameRecord& to) {
   to.state = state;
 }
 
+void FrameRecord::copyTo(FrameRecord& to) const {
+  to.recorded.assign(recorded.begin(), recorded.end());
+  to.state = state;
+}
+
 namespace {
 
 // A layer pays for itself only when it keeps most of a frame and enough to outweigh copying it:
@@ -253,39 +258,43 @@ void FramePresenter::setIconified(bool iconic) {
   iconified = iconic;
 }
 
-// A frame changed in places that all lie outside the layer is drawn over it. A second frame in
-// a row that changes few primitives, some of them the same as the frame before changed, starts
-// a layer without both frames' changes: a drag changes the same primitives frame after frame.
-// Anything else is drawn whole and ends the layer.
+// A frame that differs from the layer's only at places left out of it is drawn over it. A second
+// frame in a row that changes few primitives, some of them the same as the frame before changed,
+// starts a new layer without both frames' changes: a drag changes the same primitives frame
+// after frame. Anything else is drawn whole; the layer stays for a frame that fits it again (a
+// drag whose point passes where a primitive drops out for a frame).
 FramePresenter::Way FramePresenter::chooseWay(bool haveLayers) {
-  // A forced frame is drawn whole, and a layer is started no sooner than two frames later: after
+  // A forced frame is drawn whole, and a new layer starts no sooner than two frames later: after
   // a new size the window's buffers may take it only at the next swap.
-  const bool comparable =
-      haveLayers && !forced && drawing.drawsInParts() && drawing.changedSince(shown, changed);
-  if (!comparable) {
-    changed.clear();
+  if (!haveLayers || forced || !drawing.drawsInParts()) {
     changedBeforeKnown = false;
     return Way::whole;
   }
-  const std::size_t primitives = drawing.size();
-  Way way = Way::whole;
-  if (layerKept && within(changed, leftOut)) {
-    way = Way::overLayer;
-  } else if (changedBeforeKnown && worthALayer(changed.size(), primitives) &&
-             worthALayer(changedBefore.size(), primitives) && overlap(changed, changedBefore)) {
-    merged.clear();
-    std::set_union(changed.begin(), changed.end(), changedBefore.begin(), changedBefore.end(),
-                   std::back_inserter(merged));
-    if (worthALayer(merged.size(), primitives)) {
-      leftOut.swap(merged);
-      way = Way::newLayer;
+  const bool sameCount = drawing.changedSince(shown, changed);
+  Way chosen = Way::whole;
+  if (layerKept && drawing.changedSince(layerFrame, changedFromLayer) &&
+      within(changedFromLayer, leftOut)) {
+    chosen = Way::overLayer;
+  } else {
+    const std::size_t primitives = drawing.size();
+    if (sameCount && changedBeforeKnown && worthALayer(changed.size(), primitives) &&
+        worthALayer(changedBefore.size(), primitives) && overlap(changed, changedBefore)) {
+      changedFromLayer.clear();
+      std::set_union(changed.begin(), changed.end(), changedBefore.begin(), changedBefore.end(),
+                     std::back_inserter(changedFromLayer));
+      if (worthALayer(changedFromLayer.size(), primitives)) {
+        leftOut.swap(changedFromLayer);
+        chosen = Way::newLayer;
+      }
     }
   }
-  if (!changed.empty()) {  // a frame presented unchanged ends no run
+  if (!sameCount) {
+    changedBeforeKnown = false;
+  } else if (!changed.empty()) {  // a frame presented unchanged ends no run
     changedBefore.swap(changed);
     changedBeforeKnown = true;
   }
-  return way;
+  return chosen;
 }
 
 bool FramePresenter::present(Graphics& target, LayerDrawing* layers) {
@@ -300,10 +309,14 @@ bool FramePresenter::present(Graphics& target, LayerDrawing* layers) {
   if (way == Way::overLayer && !layers->drawOverLayer(drawing, leftOut)) {
     way = Way::newLayer;  // the window's size changed under the layer
   }
-  if (way == Way::newLayer && !layers->buildLayer(drawing, leftOut)) {
-    way = Way::whole;
+  if (way == Way::newLayer) {
+    layerKept = layers->buildLayer(drawing, leftOut);
+    if (layerKept) {
+      drawing.copyTo(layerFrame);
+    } else {
+      way = Way::whole;
+    }
   }
-  layerKept = way != Way::whole;
   if (way == Way::whole) {
     // Drawn from the record, never by swapping an earlier back buffer in again: after a swap
     // its content is undefined.

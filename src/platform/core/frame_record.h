@@ -91,6 +91,10 @@ class FrameRecord : public StateKeepingGraphics {
   // the lists, so neither allocates.
   void handOver(FrameRecord& to);
 
+  // to becomes a copy of this frame and its state; allocates only when to held fewer
+  // primitives.
+  void copyTo(FrameRecord& to) const;
+
  private:
   RecordedPrimitive& add(std::uint32_t kind);
 
@@ -151,8 +155,12 @@ class FramePresenter {
   Places changed;
   Places changedBefore;
   bool changedBeforeKnown = false;
-  bool layerKept = false;  // the layer holds shown but for the places left out
+  // The layer holds layerFrame but for the places left out; a frame that differs from
+  // layerFrame only there is drawn over it, however many frames came between.
+  bool layerKept = false;
+  FrameRecord layerFrame;
   Places leftOut;
+  Places changedFromLayer;
   Places merged;  // reused to merge two sets of places
 };
 
