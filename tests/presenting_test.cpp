@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <variant>
@@ -466,6 +467,227 @@ TEST_F(Presenting, IconifiedBeforeTheFirstFrame) {
   EXPECT_FALSE(frame(picture));
   presenter.setIconified(false);
   EXPECT_TRUE(frame(picture));
+}
+
+// Every line and disc drawn into it by its place: what covers which samples at which depth in a
+// drawing that orders by place. The clear is kept apart.
+class PlaceRecorder : public PlacedGraphics {
+ public:
+  using Picture = std::map<std::size_t, std::vector<std::uint32_t>>;
+  Picture drawn;
+  std::vector<std::uint32_t> clear;
+  bool twice = false;  // a place drawn more than once
+
+  void clearFrame(Color color, bool clearDepth) override {
+    clear = {bits(color.r), bits(color.g), bits(color.b), bits(color.a), clearDepth ? 1u : 0u};
+  }
+  void strokeLine(Vec2 a, Vec2 b) override {
+    put({1, bits(a.x), bits(a.y), bits(b.x), bits(b.y), bits(state.width), state.stippled,
+         state.stippled != 0 ? static_cast<std::uint32_t>(state.factor) : 0u,
+         state.stippled != 0 ? state.pattern : 0u});
+  }
+  void fillDisc(Vec2 centre, float radius, int segments) override {
+    put({2, bits(centre.x), bits(centre.y), bits(radius), static_cast<std::uint32_t>(segments)});
+  }
+  void skipPlaces(std::size_t count) override { next += count; }
+
+ private:
+  void put(std::vector<std::uint32_t> primitive) {
+    for (float c : {state.color.r, state.color.g, state.color.b, state.color.a}) {
+      primitive.push_back(bits(c));
+    }
+    twice = twice || drawn.count(next) != 0;
+    drawn[next++] = primitive;
+  }
+  std::size_t next = 0;
+};
+
+PlaceRecorder wholePicture(const FrameRecord& frame) {
+  PlaceRecorder whole;
+  frame.replay(whole);
+  return whole;
+}
+
+// A layer kept as the places drawn into it: a frame presented over it shows the layer's places
+// and those drawn over it, which must be the frame's own, each place drawn once.
+struct FakeLayers : LayerDrawing {
+  bool refuse = false;       // no buffer can be had
+  bool sizeChanged = false;  // the next drawOverLayer finds the window's size changed
+  PlaceRecorder layer;
+  PlaceRecorder::Picture presented;
+  std::vector<std::uint32_t> presentedClear;
+
+  bool buildLayer(const FrameRecord& frame, const Places& leftOut) override {
+    if (refuse) {
+      return false;
+    }
+    layer = PlaceRecorder{};
+    frame.replayPart(layer, leftOut, FrameRecord::Part::allBut);
+    drawOver(frame, leftOut);
+    return true;
+  }
+  bool drawOverLayer(const FrameRecord& frame, const Places& leftOut) override {
+    if (sizeChanged) {
+      sizeChanged = false;
+      return false;
+    }
+    drawOver(frame, leftOut);
+    return true;
+  }
+  void drawOver(const FrameRecord& frame, const Places& leftOut) {
+    PlaceRecorder over;
+    frame.replayPart(over, leftOut, FrameRecord::Part::only);
+    EXPECT_TRUE(over.clear.empty()) << "the clear is the layer's";
+    EXPECT_FALSE(layer.twice || over.twice);
+    presented = layer.drawn;
+    for (const auto& [place, primitive] : over.drawn) {
+      EXPECT_EQ(presented.count(place), 0u) << "place " << place << " in the layer and over it";
+      presented[place] = primitive;
+    }
+    presentedClear = layer.clear;
+  }
+};
+
+// n discs in a row, each its own colour; moving(k, by) moves disc k by `by` pixels.
+Calls discs(std::size_t n, const std::map<std::size_t, float>& moved = {}, float red = 1.0f) {
+  Calls out = {ClearFrame{Color{1, 1, 1, 1}, true}};
+  for (std::size_t k = 0; k < n; ++k) {
+    out.push_back(Color4f{red, static_cast<float>(k) / static_cast<float>(n), 0, 1});
+    const auto m = moved.find(k);
+    const float dx = m == moved.end() ? 0.0f : m->second;
+    out.push_back(FillDisc{
+        {static_cast<float>(k % 40) * 12.0f + dx, static_cast<float>(k / 40) * 12.0f}, 5, 0});
+  }
+  return out;
+}
+
+using Way = FramePresenter::Way;
+
+// Before a frame: nothing, a forced present, the layers refusing buffers, a new window size.
+enum class Event { none, force, refuse, resize };
+
+struct LayerStep {
+  Calls frame;
+  Way way;
+  Event event = Event::none;
+};
+
+// How each frame of a run is presented, and that a frame presented over a layer shows exactly
+// its own primitives at their places and a whole frame draws exactly the frame.
+void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
+                bool withLayers = true) {
+  SCOPED_TRACE(name);
+  FramePresenter presenter;
+  FakeLayers layers;
+  RecordingGraphics target;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const LayerStep& step = steps[i];
+    layers.refuse = step.event == Event::refuse;
+    layers.sizeChanged = step.event == Event::resize;
+    if (step.event == Event::force) {
+      presenter.forceNextPresent();
+    }
+    presenter.beginFrame();
+    play(step.frame, presenter.graphics());
+    target.calls.clear();
+    layers.presented.clear();
+    const bool presented = presenter.present(target, withLayers ? &layers : nullptr);
+    EXPECT_EQ(presented, step.way != Way::notPresented);
+    EXPECT_EQ(static_cast<int>(presenter.lastWay()), static_cast<int>(step.way));
+    FrameRecord record;
+    play(step.frame, record);
+    if (step.way == Way::overLayer || step.way == Way::newLayer) {
+      EXPECT_TRUE(target.calls.empty());
+      const PlaceRecorder whole = wholePicture(record);
+      EXPECT_TRUE(layers.presented == whole.drawn);
+      EXPECT_EQ(layers.presentedClear, whole.clear);
+    } else if (step.way == Way::whole) {
+      EXPECT_EQ(drawn(target.calls), drawn(step.frame));
+    }
+  }
+}
+
+TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
+  const std::size_t n = 300;
+  const Calls still = discs(n);
+  auto drag = [&](std::size_t k, float by) { return discs(n, {{k, by}}); };
+  Calls withMidClear = drag(7, 3);
+  withMidClear.insert(withMidClear.begin() + 50, ClearFrame{Color{1, 1, 1, 1}, true});
+  Calls oneMore = drag(7, 3);
+  oneMore.push_back(FillDisc{{1, 1}, 5, 0});
+  std::map<std::size_t, float> most;
+  for (std::size_t k = 0; k < 200; ++k) {
+    most[k] = 1;
+  }
+  const Way whole = Way::whole, over = Way::overLayer, fresh = Way::newLayer,
+            none = Way::notPresented;
+  expectWays("a drag: the second changed frame starts the layer", {{still, whole},
+                                                                   {drag(7, 1), whole},
+                                                                   {drag(7, 2), fresh},
+                                                                   {drag(7, 3), over},
+                                                                   {drag(7, 3), none},
+                                                                   {drag(7, -4), over},
+                                                                   {still, over}});
+  expectWays("a drag of another point starts another layer",
+             {{still, whole},
+              {drag(7, 1), whole},
+              {drag(7, 2), fresh},
+              {drag(7, 3), over},
+              {discs(n, {{7, 3}, {250, 1}}), whole},
+              {discs(n, {{7, 3}, {250, 2}}), fresh},
+              {discs(n, {{7, 3}, {250, 3}}), over}});
+  expectWays("a key changing every primitive in a drag, and the drag after it",
+             {{still, whole},
+              {drag(7, 1), whole},
+              {drag(7, 2), fresh},
+              {discs(n, {{7, 2}}, 0.5f), whole},
+              {discs(n, {{7, 3}}, 0.5f), whole},
+              {discs(n, {{7, 4}}, 0.5f), fresh},
+              {discs(n, {{7, 5}}, 0.5f), over}});
+  expectWays("a primitive more for a frame: whole, and the layer again after it",
+             {{still, whole},
+              {drag(7, 1), whole},
+              {drag(7, 2), fresh},
+              {oneMore, whole},
+              {drag(7, 4), over}});
+  expectWays("a clear in the middle: always whole", {{still, whole},
+                                                     {drag(7, 1), whole},
+                                                     {drag(7, 2), fresh},
+                                                     {withMidClear, whole},
+                                                     {drag(7, 5), over}});
+  expectWays("forced frames are whole; the layer serves after them",
+             {{still, whole},
+              {drag(7, 1), whole},
+              {drag(7, 2), fresh},
+              {drag(7, 3), whole, Event::force},
+              {drag(7, 3), whole, Event::force},
+              {drag(7, 4), over}});
+  expectWays("a new window size: the layer is built again", {{still, whole},
+                                                             {drag(7, 1), whole},
+                                                             {drag(7, 2), fresh},
+                                                             {drag(7, 3), fresh, Event::resize},
+                                                             {drag(7, 4), over}});
+  expectWays("no buffers: whole, and the layer tried again on the next frame",
+             {{still, whole},
+              {drag(7, 1), whole},
+              {drag(7, 2), whole, Event::refuse},
+              {drag(7, 3), fresh},
+              {drag(7, 4), over}});
+  expectWays("more than half the primitives change: whole",
+             {{still, whole}, {discs(n, most), whole}, {still, whole}, {discs(n, most), whole}});
+  expectWays("too few primitives to keep: whole", {{discs(100), whole},
+                                                   {discs(100, {{7, 1}}), whole},
+                                                   {discs(100, {{7, 2}}), whole},
+                                                   {discs(100, {{7, 3}}), whole}});
+  expectWays("changes that do not overlap from frame to frame: whole",
+             {{still, whole},
+              {drag(7, 1), whole},
+              {discs(n, {{7, 1}, {8, 1}}), whole},
+              {discs(n, {{7, 1}, {8, 1}, {9, 1}}), whole}});
+  expectWays("no layers: whole",
+             {{still, whole}, {drag(7, 1), whole}, {drag(7, 2), whole}, {drag(7, 3), whole}},
+             false);
 }
 
 // The editor draws the same frame while nothing happens, and a changed one after input.
