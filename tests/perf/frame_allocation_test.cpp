@@ -1,6 +1,7 @@
 // Once the point list stops growing, a frame through the real drawing path (the editor, the
-// frame record and the present decision, the replay into the batched GL graphics, the swap and
-// event dispatch) allocates nothing from the heap.
+// frame record and the present decision, the replay into the batched GL graphics or the drawing
+// over the kept layer, the swap and event dispatch) allocates nothing from the heap.
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "platform/core/app_driver.h"
 #include "platform/core/frame_record.h"
 #include "platform/gl/batched_gl_graphics.h"
+#include "platform/gl/kept_layer.h"
 #include "support/gl_session.h"
 #include "support/scenes.h"
 
@@ -112,7 +114,8 @@ struct Case {
   std::vector<Vec2> points;
   // Input between frames, given the frame's number; the point list never grows in it.
   std::function<void(AppDriver&, FramePresenter&, int)> input;
-  int frames = 300;  // counted, after as many again to settle
+  int frames = 300;           // counted, after as many again to settle
+  bool overTheLayer = false;  // the counted frames are drawn over the kept layer
 };
 
 // Unchanged frames: recorded and compared, never presented.
@@ -142,15 +145,18 @@ TEST(FrameAllocation, NoneOnceThePointListStopsGrowing) {
   GlSession session(aaMsaa32);
   ASSERT_TRUE(session.ok()) << "no window with an OpenGL context on DISPLAY";
   BatchedGlGraphics graphics;
+  KeptLayer layer(glfwGetProcAddress);
+  ASSERT_TRUE(layer.available()) << "the context has no framebuffer objects";
   ASSERT_GT(graphics.primitivesPerFlush(), 0) << "no depth buffer: nothing would batch";
 
   const Case cases[] = {
       {"no points", {}, still},
       {"100 points, still", scenes::zigzag(100), still},
       {"100 points, every frame presented", scenes::zigzag(100), refreshed},
-      {"100 points, one dragged", scenes::zigzag(100), dragging},
+      {"100 points, one dragged", scenes::zigzag(100), dragging, 300, true},
       {"100 points, layer and half width keys", scenes::zigzag(100), keyCycle},
       {"2000 points: several flushes a frame", scenes::zigzag(2000), refreshed, 30},
+      {"2000 points, one dragged", scenes::zigzag(2000), dragging, 60, true},
       {"100 points, sharp turns far outside the window", scenes::steepZigzag(100), refreshed, 60},
   };
   for (const Case& c : cases) {
@@ -164,7 +170,7 @@ TEST(FrameAllocation, NoneOnceThePointListStopsGrowing) {
     auto draw = [&] {
       presenter.beginFrame();
       driver.frame();
-      if (presenter.present(graphics)) {
+      if (presenter.present(graphics, &layer)) {
         graphics.flush();
         session.swapAndPoll();
       } else {
@@ -189,12 +195,17 @@ TEST(FrameAllocation, NoneOnceThePointListStopsGrowing) {
     }
     // ... and from then on no frame allocates.
     allocations = 0;
+    int overTheLayer = 0;
     counting = true;
     for (; n < 2 * c.frames; ++n) {
       frame(n);
+      overTheLayer += presenter.lastWay() == FramePresenter::Way::overLayer ? 1 : 0;
     }
     counting = false;
     EXPECT_EQ(allocations.load(), 0) << "in " << c.frames << " frames";
+    if (c.overTheLayer) {
+      EXPECT_GT(overTheLayer, c.frames / 2) << "the drag is not drawn over the kept layer";
+    }
   }
 }
 
