@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/app_basic.h"
+#include "platform/gl/framebuffer_calls.h"
 #include "platform/gl/gl_graphics.h"
 #include "platform/glfw/glfw_window.h"
 #include "platform/glfw/launch.h"
@@ -26,43 +27,13 @@ namespace kelpwise {
 namespace {
 int openSessions = 0;
 
-// Framebuffer objects are GL 3.0, beyond what every libGL exports: their entry points come from
-// the driver, the same for every context.
-struct FramebufferCalls {
-  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
-  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
-};
-
-template <typename F>
-void load(F& f, const char* name) {
-  f = reinterpret_cast<F>(glfwGetProcAddress(name));
-  if (f == nullptr) {
-    throw std::runtime_error(std::string("the context has no ") + name);
-  }
-}
-
-// Needs a current context the first time.
+// The same for every context of the driver; needs a current context the first time.
 const FramebufferCalls& framebufferCalls() {
   static const FramebufferCalls calls = [] {
     FramebufferCalls c;
-    load(c.genFramebuffers, "glGenFramebuffers");
-    load(c.deleteFramebuffers, "glDeleteFramebuffers");
-    load(c.bindFramebuffer, "glBindFramebuffer");
-    load(c.genRenderbuffers, "glGenRenderbuffers");
-    load(c.deleteRenderbuffers, "glDeleteRenderbuffers");
-    load(c.bindRenderbuffer, "glBindRenderbuffer");
-    load(c.renderbufferStorage, "glRenderbufferStorage");
-    load(c.framebufferRenderbuffer, "glFramebufferRenderbuffer");
-    load(c.checkFramebufferStatus, "glCheckFramebufferStatus");
-    load(c.blitFramebuffer, "glBlitFramebuffer");
+    if (!c.load(glfwGetProcAddress)) {
+      throw std::runtime_error("the context has no framebuffer objects");
+    }
     return c;
   }();
   return calls;
@@ -130,7 +101,7 @@ std::vector<std::uint8_t> GlSession::readBack() {
   if (resolveFramebuffer == 0) {
     gl.genRenderbuffers(1, &resolveColor);
     gl.bindRenderbuffer(GL_RENDERBUFFER, resolveColor);
-    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    gl.renderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_RGBA8, w, h);
     gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
     gl.genFramebuffers(1, &resolveFramebuffer);
     gl.bindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer);

@@ -1,65 +1,15 @@
 // A frame presented as a kept layer with the primitives that change drawn over a copy of it.
 #include "platform/gl/kept_layer.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 namespace kelpwise {
-
-struct KeptLayer::Calls {
-  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-  PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC renderbufferStorageMultisample = nullptr;
-  PFNGLGETRENDERBUFFERPARAMETERIVPROC getRenderbufferParameteriv = nullptr;
-  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
-};
 
 namespace {
 
 // The deep order: 20 bits of a 24-bit buffer, some 500,000 primitives a frame.
 constexpr int layerDepthBits = 24;
 constexpr int layerDepthBitsUsed = 20;
-
-// Framebuffer objects with multisample storage and blits: OpenGL 3.0, or the extension that
-// brings the same calls to older versions. A loader may hand out entry points the context does
-// not support, so the context's own word decides.
-bool contextHasFramebufferObjects() {
-  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  if (version != nullptr && std::atoi(version) >= 3) {
-    return true;
-  }
-  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (extensions == nullptr) {
-    return false;
-  }
-  const char* name = "GL_ARB_framebuffer_object";
-  const std::size_t length = std::strlen(name);
-  for (const char* at = std::strstr(extensions, name); at != nullptr;
-       at = std::strstr(at + length, name)) {
-    const bool starts = at == extensions || at[-1] == ' ';
-    const bool ends = at[length] == ' ' || at[length] == '\0';
-    if (starts && ends) {
-      return true;
-    }
-  }
-  return false;
-}
-
-template <typename F>
-bool load(F& f, GlProcLoader loader, const char* name) {
-  f = reinterpret_cast<F>(loader(name));
-  return f != nullptr;
-}
 
 // Binds the projection with y negated, for drawing offscreen as the window draws.
 class FlippedProjection {
@@ -90,26 +40,11 @@ class FlippedProjection {
 
 }  // namespace
 
-KeptLayer::KeptLayer(GlProcLoader load) : gl(std::make_unique<Calls>()) {
+KeptLayer::KeptLayer(GlProcLoader load) {
   GLint granted = 0;
   glGetIntegerv(GL_SAMPLES, &granted);
   samples = granted;
-  if (load == nullptr || !contextHasFramebufferObjects()) {
-    return;
-  }
-  Calls& c = *gl;
-  loaded =
-      kelpwise::load(c.genFramebuffers, load, "glGenFramebuffers") &&
-      kelpwise::load(c.deleteFramebuffers, load, "glDeleteFramebuffers") &&
-      kelpwise::load(c.bindFramebuffer, load, "glBindFramebuffer") &&
-      kelpwise::load(c.genRenderbuffers, load, "glGenRenderbuffers") &&
-      kelpwise::load(c.deleteRenderbuffers, load, "glDeleteRenderbuffers") &&
-      kelpwise::load(c.bindRenderbuffer, load, "glBindRenderbuffer") &&
-      kelpwise::load(c.renderbufferStorageMultisample, load, "glRenderbufferStorageMultisample") &&
-      kelpwise::load(c.getRenderbufferParameteriv, load, "glGetRenderbufferParameteriv") &&
-      kelpwise::load(c.framebufferRenderbuffer, load, "glFramebufferRenderbuffer") &&
-      kelpwise::load(c.checkFramebufferStatus, load, "glCheckFramebufferStatus") &&
-      kelpwise::load(c.blitFramebuffer, load, "glBlitFramebuffer");
+  loaded = gl.load(load);
 }
 
 KeptLayer::~KeptLayer() {
@@ -122,7 +57,7 @@ bool KeptLayer::buildLayer(const FrameRecord& frame, const Places& leftOut) {
   }
   {
     const FlippedProjection flipped;
-    gl->bindFramebuffer(GL_FRAMEBUFFER, kept.id);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, kept.id);
     frame.replayPart(*drawing, leftOut, FrameRecord::Part::allBut);
     drawing->flush();
   }
@@ -143,11 +78,11 @@ bool KeptLayer::drawOverLayer(const FrameRecord& frame, const Places& leftOut) {
 
 // The places left out over a copy of the layer, at their depths among the kept ones.
 void KeptLayer::drawOver(const FrameRecord& frame, const Places& leftOut) {
-  gl->bindFramebuffer(GL_READ_FRAMEBUFFER, kept.id);
-  gl->bindFramebuffer(GL_DRAW_FRAMEBUFFER, work.id);
-  gl->blitFramebuffer(0, 0, width, height, 0, 0, width, height,
-                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-  gl->bindFramebuffer(GL_FRAMEBUFFER, work.id);
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, kept.id);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, work.id);
+  gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height,
+                     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
   {
     const FlippedProjection flipped;
     drawing->continueOverDepths();
@@ -162,15 +97,15 @@ void KeptLayer::drawOver(const FrameRecord& frame, const Places& leftOut) {
 void KeptLayer::presentWork() {
   unsigned from = work.id;
   if (samples > 0) {
-    gl->bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
-    gl->bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.id);
-    gl->blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.id);
+    gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     from = resolved.id;
   }
-  gl->bindFramebuffer(GL_READ_FRAMEBUFFER, from);
-  gl->bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl->blitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl->bindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.blitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 // A drawing whose one flush orders every place of the frame. Made again only for a frame with
@@ -221,7 +156,7 @@ bool KeptLayer::makeBuffers(int w, int h) {
   const bool made = makeFramebuffer(kept, samples, true, w, h) &&
                     makeFramebuffer(work, samples, true, w, h) &&
                     (samples == 0 || makeFramebuffer(resolved, 0, false, w, h));
-  gl->bindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
   return glGetError() == GL_NO_ERROR && made;
 }
 
@@ -229,17 +164,17 @@ bool KeptLayer::makeBuffers(int w, int h) {
 // and a depth of 24 bits.
 bool KeptLayer::makeFramebuffer(Framebuffer& f, int sampleCount, bool withDepth, int w, int h) {
   const auto storage = [&](unsigned& buffer, GLenum format) {
-    gl->genRenderbuffers(1, &buffer);
-    gl->bindRenderbuffer(GL_RENDERBUFFER, buffer);
-    gl->renderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, format, w, h);
+    gl.genRenderbuffers(1, &buffer);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, buffer);
+    gl.renderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, format, w, h);
     GLint granted = -1;
-    gl->getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
+    gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
     if (format != GL_RGBA8) {
       GLint bits = 0;
-      gl->getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_DEPTH_SIZE, &bits);
+      gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_DEPTH_SIZE, &bits);
       depthBits = bits;
     }
-    gl->bindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
     return granted == sampleCount;
   };
   if (!storage(f.color, GL_RGBA8) || (withDepth && !storage(f.depth, GL_DEPTH_COMPONENT24))) {
@@ -248,13 +183,13 @@ bool KeptLayer::makeFramebuffer(Framebuffer& f, int sampleCount, bool withDepth,
   if (withDepth && depthBits < layerDepthBits) {
     return false;
   }
-  gl->genFramebuffers(1, &f.id);
-  gl->bindFramebuffer(GL_FRAMEBUFFER, f.id);
-  gl->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f.color);
+  gl.genFramebuffers(1, &f.id);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, f.id);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f.color);
   if (withDepth) {
-    gl->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, f.depth);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, f.depth);
   }
-  return gl->checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  return gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void KeptLayer::releaseBuffers() {
@@ -263,11 +198,11 @@ void KeptLayer::releaseBuffers() {
   }
   for (Framebuffer* f : {&kept, &work, &resolved}) {
     if (f->id != 0) {
-      gl->deleteFramebuffers(1, &f->id);
+      gl.deleteFramebuffers(1, &f->id);
     }
     for (unsigned* buffer : {&f->color, &f->depth}) {
       if (*buffer != 0) {
-        gl->deleteRenderbuffers(1, buffer);
+        gl.deleteRenderbuffers(1, buffer);
       }
     }
     *f = Framebuffer{};

@@ -3,17 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "platform/core/frame_record.h"
 #include "platform/gl/batched_gl_graphics.h"
+#include "platform/gl/framebuffer_calls.h"
 
 namespace kelpwise {
-
-// A GL entry point by name, as the window system's loader gives it (glfwGetProcAddress).
-using GlProc = void (*)();
-using GlProcLoader = GlProc (*)(const char* name);
 
 // The layer lives in an offscreen framebuffer of colour and depth with the window's samples,
 // each primitive drawn at the depth of its place in the frame (BatchedGlGraphics with a depth
@@ -41,7 +37,6 @@ class KeptLayer : public LayerDrawing {
   bool available() const { return loaded; }
 
  private:
-  struct Calls;
   struct Framebuffer {
     unsigned id = 0;
     unsigned color = 0;
@@ -56,7 +51,7 @@ class KeptLayer : public LayerDrawing {
   void drawOver(const FrameRecord& frame, const Places& leftOut);
   void presentWork();
 
-  std::unique_ptr<Calls> gl;
+  FramebufferCalls gl;
   bool loaded = false;
   int samples = 0;  // the window's
   int width = 0;
