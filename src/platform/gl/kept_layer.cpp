@@ -51,9 +51,14 @@ KeptLayer::~KeptLayer() {
   releaseBuffers();
 }
 
+// A context that refuses any of it (a blit from single-sample colour into a multisample window,
+// say) leaves the back buffer undefined: it is checked once a layer, and then never used again,
+// the frame drawn whole over whatever the failed copy left.
 bool KeptLayer::buildLayer(const FrameRecord& frame, const Places& leftOut) {
   if (!fitViewport() || !drawingFor(frame)) {
     return false;
+  }
+  while (glGetError() != GL_NO_ERROR) {
   }
   {
     const FlippedProjection flipped;
@@ -62,6 +67,11 @@ bool KeptLayer::buildLayer(const FrameRecord& frame, const Places& leftOut) {
     drawing->flush();
   }
   drawOver(frame, leftOut);
+  if (glGetError() != GL_NO_ERROR) {
+    releaseBuffers();
+    loaded = false;
+    return false;
+  }
   return true;
 }
 

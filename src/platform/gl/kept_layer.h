@@ -2,7 +2,6 @@
 // frame to frame, with the others drawn over a copy of it.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "platform/core/frame_record.h"
