@@ -184,7 +184,7 @@ bool FrameRecord::changedSince(const FrameRecord& before, Places& changed) const
   return true;
 }
 
-// Record index i + 1 is place i: the clear at index 0 takes none.
+// Place i + 1 of the record is position i of target: the clear at place 0 takes none.
 void FrameRecord::replayPart(PlacedGraphics& target, const Places& part, Part which) const {
   StateSetter setter(target);
   auto next = part.begin();

@@ -34,13 +34,14 @@ struct RecordedPrimitive {
 static_assert(sizeof(RecordedPrimitive) ==
               4 + sizeof(DrawState) + sizeof(Color) + 4 + 2 * sizeof(Vec2) + 4 + 4);
 
-// Places of primitives in a frame, ascending: 0 is the frame's first primitive.
+// Places of primitives in a frame record, ascending: 0 is the frame's first primitive (its
+// clear, in a frame that draws in parts).
 using Places = std::vector<std::uint32_t>;
 
-// A Graphics that orders the lines and discs of a frame by their place in it, whatever the
-// order of its calls: each line and disc takes the next place, and skipPlaces leaves places
-// empty, so a part of a frame drawn into it, the rest skipped, covers what that part covers in
-// the whole frame.
+// A Graphics that orders the lines and discs it draws by their position among a frame's lines
+// and discs, whatever the order of its calls: each takes the next position, and skipPlaces
+// leaves positions empty, so a part of a frame drawn into it, the rest skipped, covers what that
+// part covers in the whole frame.
 class PlacedGraphics : public StateKeepingGraphics {
  public:
   virtual void skipPlaces(std::size_t count) = 0;
@@ -83,7 +84,7 @@ class FrameRecord : public StateKeepingGraphics {
 
   // For a frame that drawsInParts: replays, as replay does, either every primitive but those at
   // the places in part (the clear included), or only those, into target, with the places of
-  // the others skipped. The clear takes no place: the first line or disc is place 0 of target.
+  // the others skipped. The clear takes no position in target: place 1 is its first.
   enum class Part { allBut, only };
   void replayPart(PlacedGraphics& target, const Places& part, Part which) const;
 
@@ -160,8 +161,7 @@ class FramePresenter {
   bool layerKept = false;
   FrameRecord layerFrame;
   Places leftOut;
-  Places changedFromLayer;
-  Places merged;  // reused to merge two sets of places
+  Places changedFromLayer;  // reused to merge two sets of places too
 };
 
 }  // namespace kelpwise

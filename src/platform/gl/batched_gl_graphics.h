@@ -126,8 +126,8 @@ class BatchedGlGraphics : public PlacedGraphics {
   void fillDisc(Vec2 centre, float radius, int segments) override;
   void skipPlaces(std::size_t count) override;
 
-  // The depth buffer already holds the depths of the places before the next primitive, which
-  // is drawn among them: the next flush does not clear it.
+  // The depth buffer already holds the depths of other primitives of this flush's positions,
+  // among which the next ones are drawn: the next flush does not clear it.
   void continueOverDepths() { depthClear = true; }
 
   // Draws everything recorded so far and leaves GL in the state the calls asked for. The frame
