@@ -262,14 +262,17 @@ def point_at(points, index, steep):
 
 
 def drag_point(xvfb, x, y, seconds):
-    """Presses at (x, y) and drags round a circle of radius 40 through it, a move every 80th of
+    """Presses at (x, y) and drags round a circle of radius 40 through it on the side of the
+    window's middle (a move outside the window would end xdotool's chain), a move every 80th of
     a second (more than one a frame, so that every frame moves), for seconds."""
+    side = 1 if x < 256 else -1
     window = xvfb.run("xdotool", "search", "--sync", "--onlyvisible", "--name",
                       "^Quadstrip from polyline$").split()[0]
     moves = []
     for i in range(int(seconds * 80)):
         angle = 2 * math.pi * i / 160
-        moves += ["mousemove", "--window", window, str(int(round(x + 40 * (math.cos(angle) - 1)))),
+        moves += ["mousemove", "--window", window,
+                  str(int(round(x + side * 40 * (1 - math.cos(angle))))),
                   str(int(round(y + 40 * math.sin(angle)))), "sleep", "0.0125"]
     return subprocess.Popen(["xdotool", "mousemove", "--window", window, str(int(round(x))),
                              str(int(round(y))), "mousedown", "1"] + moves + ["mouseup", "1"],
@@ -293,7 +296,7 @@ def drag_configs():
     return out
 
 
-def report_drags(xvfb, build, baseline, runs):
+def report_drags(xvfb, build, baseline, runs, places=None):
     print("\ndragging one point round a circle, a move every 80th of a second, over %.0f s from "
           "2 s after the first frame; whole-process CPU ms per presented frame (all threads, "
           "llvmpipe's included) and presented frames a second; median (min to max) of %d runs, "
@@ -302,7 +305,7 @@ def report_drags(xvfb, build, baseline, runs):
     kinds = [("after", os.path.join(build, "bench", "launch_probe"))]
     if baseline:
         kinds.append(("before", os.path.join(baseline, "bench", "launch_probe")))
-    configs = drag_configs()
+    configs = [c for c in drag_configs() if places is None or c[4] in places]
     results = {}
     for r in range(runs):
         for config in configs:
@@ -315,6 +318,9 @@ def report_drags(xvfb, build, baseline, runs):
                                    lambda: drag_point(xvfb, x, y, DRAG_SECONDS + 30.0),
                                    DRAG_SECONDS, cores)
                 results.setdefault((config, name), []).append(got)
+    for config in configs:
+        if min(r["swaps"] for r in results[(config, "after")]) == 0:
+            raise RuntimeError("a drag moved nothing in %s" % (config,))
     for config in configs:
         points, steep, level, cores, place = config
         line = "  %4d points %-6s %-7s %-8s %-6s:" % (
@@ -355,6 +361,7 @@ def main():
                         "launch_probe is measured next to this one's")
     parser.add_argument("--only", help="comma-separated parts: frames, idle, drag, drags, start")
     parser.add_argument("--runs", type=int, default=3, help="runs of each drags configuration")
+    parser.add_argument("--places", help="drags: only these dragged points (first,middle,last)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     baseline = args.baseline and os.path.abspath(args.baseline)
@@ -369,7 +376,8 @@ def main():
         if "drag" in parts:
             report_drag(xvfb, build, baseline)
         if "drags" in parts:
-            report_drags(xvfb, build, baseline, args.runs)
+            report_drags(xvfb, build, baseline, args.runs,
+                         args.places.split(",") if args.places else None)
         if "start" in parts:
             report_start(xvfb, build)
     finally:
