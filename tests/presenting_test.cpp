@@ -2,6 +2,7 @@
 // and that a recorded frame drawn again draws every primitive in the state it was made in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -514,8 +515,9 @@ struct FakeLayers : LayerDrawing {
   bool refuse = false;       // no buffer can be had
   bool sizeChanged = false;  // the next drawOverLayer finds the window's size changed
   PlaceRecorder layer;
-  PlaceRecorder::Picture presented;
+  PlaceRecorder::Picture presented;  // at the layer's positions
   std::vector<std::uint32_t> presentedClear;
+  PlaceShift shift;  // of the last frame presented
 
   bool buildLayer(const FrameRecord& frame, const Places& leftOut) override {
     if (refuse) {
@@ -526,17 +528,18 @@ struct FakeLayers : LayerDrawing {
     drawOver(frame, leftOut);
     return true;
   }
-  bool drawOverLayer(const FrameRecord& frame, const Places& leftOut) override {
+  bool drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift by) override {
     if (sizeChanged) {
       sizeChanged = false;
       return false;
     }
-    drawOver(frame, leftOut);
+    drawOver(frame, leftOut, by);
     return true;
   }
-  void drawOver(const FrameRecord& frame, const Places& leftOut) {
+  void drawOver(const FrameRecord& frame, const Places& leftOut, PlaceShift by = PlaceShift{}) {
+    shift = by;
     PlaceRecorder over;
-    frame.replayPart(over, leftOut, FrameRecord::Part::only);
+    frame.replayPart(over, leftOut, FrameRecord::Part::only, by);
     EXPECT_TRUE(over.clear.empty()) << "the clear is the layer's";
     EXPECT_FALSE(layer.twice || over.twice);
     presented = layer.drawn;
@@ -599,8 +602,14 @@ void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
     play(step.frame, record);
     if (step.way == Way::overLayer || step.way == Way::newLayer) {
       EXPECT_TRUE(target.calls.empty());
+      // The frame's own primitives, each at the position the layer has for it.
       const PlaceRecorder whole = wholePicture(record);
-      EXPECT_TRUE(layers.presented == whole.drawn);
+      PlaceRecorder::Picture expected;
+      for (const auto& [position, primitive] : whole.drawn) {
+        expected[position + 1 < layers.shift.from ? position : position + layers.shift.by] =
+            primitive;
+      }
+      EXPECT_TRUE(layers.presented == expected);
       EXPECT_EQ(layers.presentedClear, whole.clear);
     } else if (step.way == Way::whole) {
       EXPECT_EQ(drawn(target.calls), drawn(step.frame));
@@ -614,6 +623,16 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
   auto drag = [&](std::size_t k, float by) { return discs(n, {{k, by}}); };
   Calls withMidClear = drag(7, 3);
   withMidClear.insert(withMidClear.begin() + 50, ClearFrame{Color{1, 1, 1, 1}, true});
+  // Disc k's call (its colour call stays: it takes no place) left out of the drag's frame.
+  auto withoutDiscs = [&](std::size_t k, std::size_t j) {
+    Calls out = drag(7, 3);
+    out.erase(out.begin() + static_cast<long>(2 + 2 * std::max(k, j)));
+    if (k != j) {
+      out.erase(out.begin() + static_cast<long>(2 + 2 * std::min(k, j)));
+    }
+    return out;
+  };
+  auto withoutDisc = [&](std::size_t k) { return withoutDiscs(k, k); };
   Calls oneMore = drag(7, 3);
   oneMore.push_back(FillDisc{{1, 1}, 5, 0});
   std::map<std::size_t, float> most;
@@ -651,6 +670,23 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
               {drag(7, 2), fresh},
               {oneMore, whole},
               {drag(7, 4), over}});
+  expectWays("a changing primitive missing for a frame: over the layer, the rest shifted",
+             {{still, whole},
+              {drag(7, 1), whole},
+              {drag(7, 2), fresh},
+              {withoutDisc(7), over},
+              {drag(7, 4), over}});
+  expectWays("a kept primitive missing: whole, and the layer again after it",
+             {{still, whole},
+              {drag(7, 1), whole},
+              {drag(7, 2), fresh},
+              {withoutDisc(200), whole},
+              {drag(7, 4), over}});
+  expectWays("a changing and a kept primitive missing: whole", {{still, whole},
+                                                                {drag(7, 1), whole},
+                                                                {drag(7, 2), fresh},
+                                                                {withoutDiscs(7, 200), whole},
+                                                                {drag(7, 4), over}});
   expectWays("a clear in the middle: always whole", {{still, whole},
                                                      {drag(7, 1), whole},
                                                      {drag(7, 2), fresh},

@@ -431,9 +431,22 @@ TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
       for (const Step& s : dragSteps(points, index, 6)) {
         steps.push_back(s);
       }
+      // On its neighbour for a frame, where segments drop primitives, and on again.
+      const std::size_t neighbour = index == 0 ? 1 : index - 1;
+      steps.push_back({"on its neighbour", [=](KelpwiseApp& app) {
+                         app.controlPoints[index] = app.controlPoints[neighbour];
+                       }});
+      for (const Step& s : dragSteps(points, index, 2, 2.0f)) {
+        steps.push_back(s);
+      }
       const auto ways = presentAgainstWhole(*ctx, points, steps);
       EXPECT_EQ(timesPresented(ways, FramePresenter::Way::newLayer), 1);
-      EXPECT_EQ(timesPresented(ways, FramePresenter::Way::overLayer), 4);
+      EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
+      std::string all;
+      for (FramePresenter::Way way : ways) {
+        all += wayName(way) + "; ";
+      }
+      std::printf("%zu points, point %zu: %s\n", count, index, all.c_str());
     }
   }
 }

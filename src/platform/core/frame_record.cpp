@@ -184,25 +184,69 @@ bool FrameRecord::changedSince(const FrameRecord& before, Places& changed) const
   return true;
 }
 
-// Place i + 1 of the record is position i of target: the clear at place 0 takes none.
-void FrameRecord::replayPart(PlacedGraphics& target, const Places& part, Part which) const {
+bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut,
+                            PlaceShift& shift) const {
+  const std::size_t n = recorded.size();
+  const std::size_t m = layer.recorded.size();
+  if (n > m || m - n > leftOut.size()) {
+    return false;
+  }
+  const std::size_t by = m - n;
+  const auto isLeftOut = [&](std::size_t place) {
+    return std::binary_search(leftOut.begin(), leftOut.end(), place);
+  };
+  // The longest run of places from the start that match layer's at the same places, and the
+  // longest from the end that match them `by` places later.
+  std::size_t prefix = 0;
+  while (prefix < n && (isLeftOut(prefix) || sameBits(recorded[prefix], layer.recorded[prefix]))) {
+    ++prefix;
+  }
+  if (by == 0) {
+    shift = PlaceShift{};
+    return prefix == n;
+  }
+  std::size_t suffix = n;  // where it starts
+  while (suffix > 0 && (isLeftOut(suffix - 1 + by) ||
+                        sameBits(recorded[suffix - 1], layer.recorded[suffix - 1 + by]))) {
+    --suffix;
+  }
+  for (std::size_t from = suffix; from <= prefix; ++from) {
+    bool gapLeftOut = true;
+    for (std::size_t place = from; place < from + by && gapLeftOut; ++place) {
+      gapLeftOut = isLeftOut(place);
+    }
+    if (gapLeftOut) {
+      shift = PlaceShift{from, by};
+      return true;
+    }
+  }
+  return false;
+}
+
+// Place p of the record (p >= 1 for a line or disc) is position p - 1 of target: the clear at
+// place 0 takes none.
+void FrameRecord::replayPart(PlacedGraphics& target, const Places& part, Part which,
+                             PlaceShift shift) const {
   StateSetter setter(target);
   auto next = part.begin();
-  std::size_t skipped = 0;
+  std::size_t position = 0;  // target's next
   for (std::size_t i = 0; i < recorded.size(); ++i) {
-    const bool inPart = next != part.end() && *next == i;
-    if (inPart) {
+    const std::size_t place = i < shift.from ? i : i + shift.by;
+    while (next != part.end() && *next < place) {
       ++next;
     }
-    if (inPart == (which == Part::only)) {
-      if (skipped > 0) {
-        target.skipPlaces(skipped);
-        skipped = 0;
-      }
-      draw(recorded[i], target, setter);
-    } else if (recorded[i].kind != RecordedPrimitive::clear) {
-      ++skipped;
+    const bool inPart = next != part.end() && *next == place;
+    if (inPart != (which == Part::only)) {
+      continue;
     }
+    if (recorded[i].kind != RecordedPrimitive::clear) {
+      const std::size_t at = place - 1;
+      if (at > position) {
+        target.skipPlaces(at - position);
+      }
+      position = at + 1;
+    }
+    draw(recorded[i], target, setter);
   }
   setter.all(state);
 }
@@ -224,13 +268,11 @@ namespace {
 constexpr std::size_t fewestKept = 200;
 constexpr std::size_t mostLeftOutShare = 2;  // at most 1 / 2 of the primitives left out
 
-bool worthALayer(std::size_t leftOut, std::size_t primitives) {
-  return leftOut > 0 && leftOut * mostLeftOutShare <= primitives &&
-         primitives - leftOut >= fewestKept;
-}
-
-bool within(const Places& part, const Places& whole) {
-  return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+// The clear at place 0 stays in the layer: drawn over it, it would wipe it.
+bool worthALayer(const Places& leftOut, std::size_t primitives) {
+  return !leftOut.empty() && leftOut.front() != 0 &&
+         leftOut.size() * mostLeftOutShare <= primitives &&
+         primitives - leftOut.size() >= fewestKept;
 }
 
 bool overlap(const Places& a, const Places& b) {
@@ -272,18 +314,18 @@ FramePresenter::Way FramePresenter::chooseWay(bool haveLayers) {
   }
   const bool sameCount = drawing.changedSince(shown, changed);
   Way chosen = Way::whole;
-  if (layerKept && drawing.changedSince(layerFrame, changedFromLayer) &&
-      within(changedFromLayer, leftOut)) {
+  if (layerKept && drawing.fitsLayer(layerFrame, leftOut, shift)) {
     chosen = Way::overLayer;
   } else {
+    shift = PlaceShift{};
     const std::size_t primitives = drawing.size();
-    if (sameCount && changedBeforeKnown && worthALayer(changed.size(), primitives) &&
-        worthALayer(changedBefore.size(), primitives) && overlap(changed, changedBefore)) {
-      changedFromLayer.clear();
+    if (sameCount && changedBeforeKnown && worthALayer(changed, primitives) &&
+        worthALayer(changedBefore, primitives) && overlap(changed, changedBefore)) {
+      merged.clear();
       std::set_union(changed.begin(), changed.end(), changedBefore.begin(), changedBefore.end(),
-                     std::back_inserter(changedFromLayer));
-      if (worthALayer(changedFromLayer.size(), primitives)) {
-        leftOut.swap(changedFromLayer);
+                     std::back_inserter(merged));
+      if (worthALayer(merged, primitives)) {
+        leftOut.swap(merged);
         chosen = Way::newLayer;
       }
     }
@@ -306,7 +348,7 @@ bool FramePresenter::present(Graphics& target, LayerDrawing* layers) {
     return false;
   }
   way = chooseWay(layers != nullptr);
-  if (way == Way::overLayer && !layers->drawOverLayer(drawing, leftOut)) {
+  if (way == Way::overLayer && !layers->drawOverLayer(drawing, leftOut, shift)) {
     way = Way::newLayer;  // the window's size changed under the layer
   }
   if (way == Way::newLayer) {

@@ -47,6 +47,13 @@ class PlacedGraphics : public StateKeepingGraphics {
   virtual void skipPlaces(std::size_t count) = 0;
 };
 
+// Where a frame's places lie in an earlier frame that held `by` more primitives just before
+// place `from`: places from `from` on lie `by` places later there.
+struct PlaceShift {
+  std::size_t from = SIZE_MAX;
+  std::size_t by = 0;
+};
+
 // Records what the application draws into it; draws nothing itself. The list is reused from
 // frame to frame, so recording allocates nothing once it has held the longest frame. The state
 // persists across frames, as OpenGL's does.
@@ -82,11 +89,18 @@ class FrameRecord : public StateKeepingGraphics {
   // the two do not hold the same number of primitives (changed is then left empty).
   bool changedSince(const FrameRecord& before, Places& changed) const;
 
+  // This frame differs from layer, bit for bit, only at layer's places in leftOut, its places
+  // lying there as shift says: with as many primitives, place by place; with fewer, those it
+  // lacks all among leftOut. Finds such a shift, or false.
+  bool fitsLayer(const FrameRecord& layer, const Places& leftOut, PlaceShift& shift) const;
+
   // For a frame that drawsInParts: replays, as replay does, either every primitive but those at
   // the places in part (the clear included), or only those, into target, with the places of
-  // the others skipped. The clear takes no position in target: place 1 is its first.
+  // the others skipped. The clear takes no position in target: place 1 is its first. Places
+  // in part, and positions in target, are the earlier frame's by shift.
   enum class Part { allBut, only };
-  void replayPart(PlacedGraphics& target, const Places& part, Part which) const;
+  void replayPart(PlacedGraphics& target, const Places& part, Part which,
+                  PlaceShift shift = PlaceShift{}) const;
 
   // to takes over this frame and its state; this one is left to record the next frame. Swaps
   // the lists, so neither allocates.
@@ -111,9 +125,9 @@ class LayerDrawing {
   // presents frame from it. False when no layer can be had: nothing is drawn.
   virtual bool buildLayer(const FrameRecord& frame, const Places& leftOut) = 0;
   // Presents frame as the kept layer with the primitives left out drawn over it; frame holds
-  // what the layer was built from at every other place. False when the layer no longer fits the
-  // window: nothing is drawn.
-  virtual bool drawOverLayer(const FrameRecord& frame, const Places& leftOut) = 0;
+  // what the layer was built from at every other place, its places lying there as shift says.
+  // False when the layer no longer fits the window: nothing is drawn.
+  virtual bool drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) = 0;
 };
 
 class FramePresenter {
@@ -157,11 +171,13 @@ class FramePresenter {
   Places changedBefore;
   bool changedBeforeKnown = false;
   // The layer holds layerFrame but for the places left out; a frame that differs from
-  // layerFrame only there is drawn over it, however many frames came between.
+  // layerFrame only there (or lacks some of those) is drawn over it, however many frames came
+  // between.
   bool layerKept = false;
   FrameRecord layerFrame;
   Places leftOut;
-  Places changedFromLayer;  // reused to merge two sets of places too
+  Places merged;  // reused to merge two sets of places
+  PlaceShift shift;
 };
 
 }  // namespace kelpwise

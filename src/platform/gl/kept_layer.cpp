@@ -66,7 +66,7 @@ bool KeptLayer::buildLayer(const FrameRecord& frame, const Places& leftOut) {
     frame.replayPart(*drawing, leftOut, FrameRecord::Part::allBut);
     drawing->flush();
   }
-  drawOver(frame, leftOut);
+  drawOver(frame, leftOut, PlaceShift{});
   if (glGetError() != GL_NO_ERROR) {
     releaseBuffers();
     loaded = false;
@@ -75,19 +75,19 @@ bool KeptLayer::buildLayer(const FrameRecord& frame, const Places& leftOut) {
   return true;
 }
 
-bool KeptLayer::drawOverLayer(const FrameRecord& frame, const Places& leftOut) {
+bool KeptLayer::drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) {
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
   if (!buffersMade || viewport[0] != 0 || viewport[1] != 0 || viewport[2] != width ||
       viewport[3] != height || !drawingFor(frame)) {
     return false;
   }
-  drawOver(frame, leftOut);
+  drawOver(frame, leftOut, shift);
   return true;
 }
 
 // The places left out over a copy of the layer, at their depths among the kept ones.
-void KeptLayer::drawOver(const FrameRecord& frame, const Places& leftOut) {
+void KeptLayer::drawOver(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) {
   gl.bindFramebuffer(GL_READ_FRAMEBUFFER, kept.id);
   gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, work.id);
   gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height,
@@ -96,7 +96,7 @@ void KeptLayer::drawOver(const FrameRecord& frame, const Places& leftOut) {
   {
     const FlippedProjection flipped;
     drawing->continueOverDepths();
-    frame.replayPart(*drawing, leftOut, FrameRecord::Part::only);
+    frame.replayPart(*drawing, leftOut, FrameRecord::Part::only, shift);
     drawing->flush();
   }
   presentWork();

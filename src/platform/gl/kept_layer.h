@@ -30,7 +30,7 @@ class KeptLayer : public LayerDrawing {
   KeptLayer& operator=(const KeptLayer&) = delete;
 
   bool buildLayer(const FrameRecord& frame, const Places& leftOut) override;
-  bool drawOverLayer(const FrameRecord& frame, const Places& leftOut) override;
+  bool drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) override;
 
   // The context has what a layer needs.
   bool available() const { return loaded; }
@@ -47,7 +47,7 @@ class KeptLayer : public LayerDrawing {
   bool makeFramebuffer(Framebuffer& f, int samples, bool withDepth, int width, int height);
   void releaseBuffers();
   bool drawingFor(const FrameRecord& frame);
-  void drawOver(const FrameRecord& frame, const Places& leftOut);
+  void drawOver(const FrameRecord& frame, const Places& leftOut, PlaceShift shift);
   void presentWork();
 
   FramebufferCalls gl;
