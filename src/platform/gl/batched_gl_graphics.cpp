@@ -285,7 +285,9 @@ void BatchedGlGraphics::flush() {
     batch.indices.clear();
     // Hand each batch to the renderer at once: one that rasterizes on other threads works on it
     // while this thread prepares the next.
-    glFlush();
+    if (handEachBatchOver) {
+      glFlush();
+    }
   }
   glDisableClientState(GL_COLOR_ARRAY);  // the vertex array stays enabled, as GlGraphics has it
   glShadeModel(GL_SMOOTH);

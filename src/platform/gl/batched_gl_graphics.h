@@ -26,7 +26,9 @@ namespace kelpwise {
 //    samples its earlier copy covers, so nothing drawn in between shows through where the earlier
 //    copy was: instead of drawing it twice, the earlier copy moves up to the later depth
 //    (RepeatTable finds it).
-// 5. Flush. Each batch is one draw call, handed to the driver as soon as it is made.
+// 5. Flush. Each batch is one draw call, handed to the driver as soon as it is made, unless the
+//    drawing is told that its flushes hold few primitives: then handing each over wakes the
+//    renderer's threads for more than they overlap.
 //
 // Each primitive's depth is its place since the depth was last cleared, so a part of a frame
 // drawn with the places of the rest skipped (PlacedGraphics) lies at the depths it has in the
@@ -130,6 +132,9 @@ class BatchedGlGraphics : public PlacedGraphics {
   // among which the next ones are drawn: the next flush does not clear it.
   void continueOverDepths() { depthClear = true; }
 
+  // Whether each batch is handed to the driver as soon as it is made (the default).
+  void setHandEachBatchOver(bool on) { handEachBatchOver = on; }
+
   // Draws everything recorded so far and leaves GL in the state the calls asked for. The frame
   // loop calls it before swapping.
   void flush();
@@ -171,6 +176,7 @@ class BatchedGlGraphics : public PlacedGraphics {
   int capacity = 0;
   int primitives = 0;       // recorded since the last flush
   bool depthClear = false;  // the depth buffer holds nothing drawn since it was last cleared
+  bool handEachBatchOver = true;
   std::vector<Batch> batches;
   std::vector<Vec2> fan;  // one disc's fan, reused
   RepeatTable repeats;

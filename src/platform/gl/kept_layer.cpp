@@ -63,6 +63,7 @@ bool KeptLayer::buildLayer(const FrameRecord& frame, const Places& leftOut) {
   {
     const FlippedProjection flipped;
     gl.bindFramebuffer(GL_FRAMEBUFFER, kept.id);
+    drawing->setHandEachBatchOver(true);
     frame.replayPart(*drawing, leftOut, FrameRecord::Part::allBut);
     drawing->flush();
   }
@@ -96,6 +97,7 @@ void KeptLayer::drawOver(const FrameRecord& frame, const Places& leftOut, PlaceS
   {
     const FlippedProjection flipped;
     drawing->continueOverDepths();
+    drawing->setHandEachBatchOver(false);  // the few primitives a drag changes
     frame.replayPart(*drawing, leftOut, FrameRecord::Part::only, shift);
     drawing->flush();
   }
