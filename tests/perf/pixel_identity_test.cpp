@@ -477,6 +477,61 @@ TEST_P(PixelIdentity, KeysAndResizesDuringADragMatchWholeFrames) {
   EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
 }
 
+// Discs in a grid, each its own colour, with wide lines across them drawn after all the discs; disc
+// `moved` shifted by `by`, and disc `dropped` (if any) not drawn at all.
+std::function<void(Graphics&)> discsUnderLines(int moved, float by, int dropped = -1) {
+  return [=](Graphics& g) {
+    g.lineWidth(3.0f);
+    g.disableLineStipple();
+    g.clearFrame(Color{1, 1, 1, 1}, true);
+    const int n = 300;
+    auto at = [](int k) {
+      return Vec2{20.0f + static_cast<float>(k % 20) * 24.0f,
+                  20.0f + static_cast<float>(k / 20) * 30.0f};
+    };
+    for (int k = 0; k < n; ++k) {
+      g.color4f(static_cast<float>(k % 7) / 7.0f, static_cast<float>(k % 11) / 11.0f, 0.5f, 1.0f);
+      if (k != dropped) {
+        const Vec2 c = at(k);
+        g.fillDisc(k == moved ? Vec2{c.x + by, c.y + by} : c, 14.0f, 0);
+      }
+    }
+    for (int k = 0; k + 21 < n; k += 3) {
+      g.color4f(0.0f, static_cast<float>(k % 5) / 5.0f, 0.2f, 1.0f);
+      g.strokeLine(at(k), at(k + 21));
+    }
+  };
+}
+
+// A frame lacking a primitive the layer left out is drawn over the layer with its later
+// primitives at the layer's depths: the same pixels as drawn whole.
+TEST_P(PixelIdentity, AFrameLackingALeftOutPrimitiveOverTheLayerMatchesTheWholeFrame) {
+  ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
+  const std::vector<std::function<void(Graphics&)>> frames = {
+      discsUnderLines(40, 0),     discsUnderLines(40, 2), discsUnderLines(40, 4),
+      discsUnderLines(40, 6, 40), discsUnderLines(40, 8), discsUnderLines(40, 10, 40),
+      discsUnderLines(40, 12)};
+  const FramePresenter::Way expected[] = {
+      FramePresenter::Way::whole,     FramePresenter::Way::whole,
+      FramePresenter::Way::newLayer,  FramePresenter::Way::overLayer,
+      FramePresenter::Way::overLayer, FramePresenter::Way::overLayer,
+      FramePresenter::Way::overLayer};
+  FramePresenter presenter;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const Pixels whole = draw(*ctx->straight, frames[i]);
+    clearFramebuffer(Color{1, 0, 1, 1}, true);
+    presenter.beginFrame();
+    frames[i](presenter.graphics());
+    if (presenter.present(*ctx->batched, ctx->layer.get())) {
+      ctx->batched->flush();
+    }
+    EXPECT_EQ(wayName(presenter.lastWay()), wayName(expected[i]));
+    EXPECT_TRUE(
+        samePixels(whole, ctx->session.readBack(), ctx->session.width(), "whole", "layered"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone, aaMsaa32),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == aaNone ? std::string("None")
