@@ -641,69 +641,42 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
   }
   const Way whole = Way::whole, over = Way::overLayer, fresh = Way::newLayer,
             none = Way::notPresented;
-  expectWays("a drag: the second changed frame starts the layer", {{still, whole},
-                                                                   {drag(7, 1), whole},
-                                                                   {drag(7, 2), fresh},
-                                                                   {drag(7, 3), over},
-                                                                   {drag(7, 3), none},
-                                                                   {drag(7, -4), over},
-                                                                   {still, over}});
+  // The first frames of every run below: a still frame, and a drag whose second frame starts a
+  // layer.
+  auto afterALayer = [&](std::vector<LayerStep> then) {
+    std::vector<LayerStep> out = {{still, whole}, {drag(7, 1), whole}, {drag(7, 2), fresh}};
+    out.insert(out.end(), then.begin(), then.end());
+    return out;
+  };
+  expectWays(
+      "a drag: the second changed frame starts the layer",
+      afterALayer({{drag(7, 3), over}, {drag(7, 3), none}, {drag(7, -4), over}, {still, over}}));
   expectWays("a drag of another point starts another layer",
-             {{still, whole},
-              {drag(7, 1), whole},
-              {drag(7, 2), fresh},
-              {drag(7, 3), over},
-              {discs(n, {{7, 3}, {250, 1}}), whole},
-              {discs(n, {{7, 3}, {250, 2}}), fresh},
-              {discs(n, {{7, 3}, {250, 3}}), over}});
+             afterALayer({{drag(7, 3), over},
+                          {discs(n, {{7, 3}, {250, 1}}), whole},
+                          {discs(n, {{7, 3}, {250, 2}}), fresh},
+                          {discs(n, {{7, 3}, {250, 3}}), over}}));
   expectWays("a key changing every primitive in a drag, and the drag after it",
-             {{still, whole},
-              {drag(7, 1), whole},
-              {drag(7, 2), fresh},
-              {discs(n, {{7, 2}}, 0.5f), whole},
-              {discs(n, {{7, 3}}, 0.5f), whole},
-              {discs(n, {{7, 4}}, 0.5f), fresh},
-              {discs(n, {{7, 5}}, 0.5f), over}});
+             afterALayer({{discs(n, {{7, 2}}, 0.5f), whole},
+                          {discs(n, {{7, 3}}, 0.5f), whole},
+                          {discs(n, {{7, 4}}, 0.5f), fresh},
+                          {discs(n, {{7, 5}}, 0.5f), over}}));
   expectWays("a primitive more for a frame: whole, and the layer again after it",
-             {{still, whole},
-              {drag(7, 1), whole},
-              {drag(7, 2), fresh},
-              {oneMore, whole},
-              {drag(7, 4), over}});
+             afterALayer({{oneMore, whole}, {drag(7, 4), over}}));
   expectWays("a changing primitive missing for a frame: over the layer, the rest shifted",
-             {{still, whole},
-              {drag(7, 1), whole},
-              {drag(7, 2), fresh},
-              {withoutDisc(7), over},
-              {drag(7, 4), over}});
+             afterALayer({{withoutDisc(7), over}, {drag(7, 4), over}}));
   expectWays("a kept primitive missing: whole, and the layer again after it",
-             {{still, whole},
-              {drag(7, 1), whole},
-              {drag(7, 2), fresh},
-              {withoutDisc(200), whole},
-              {drag(7, 4), over}});
-  expectWays("a changing and a kept primitive missing: whole", {{still, whole},
-                                                                {drag(7, 1), whole},
-                                                                {drag(7, 2), fresh},
-                                                                {withoutDiscs(7, 200), whole},
-                                                                {drag(7, 4), over}});
-  expectWays("a clear in the middle: always whole", {{still, whole},
-                                                     {drag(7, 1), whole},
-                                                     {drag(7, 2), fresh},
-                                                     {withMidClear, whole},
-                                                     {drag(7, 5), over}});
+             afterALayer({{withoutDisc(200), whole}, {drag(7, 4), over}}));
+  expectWays("a changing and a kept primitive missing: whole",
+             afterALayer({{withoutDiscs(7, 200), whole}, {drag(7, 4), over}}));
+  expectWays("a clear in the middle: always whole",
+             afterALayer({{withMidClear, whole}, {drag(7, 5), over}}));
   expectWays("forced frames are whole; the layer serves after them",
-             {{still, whole},
-              {drag(7, 1), whole},
-              {drag(7, 2), fresh},
-              {drag(7, 3), whole, Event::force},
-              {drag(7, 3), whole, Event::force},
-              {drag(7, 4), over}});
-  expectWays("a new window size: the layer is built again", {{still, whole},
-                                                             {drag(7, 1), whole},
-                                                             {drag(7, 2), fresh},
-                                                             {drag(7, 3), fresh, Event::resize},
-                                                             {drag(7, 4), over}});
+             afterALayer({{drag(7, 3), whole, Event::force},
+                          {drag(7, 3), whole, Event::force},
+                          {drag(7, 4), over}}));
+  expectWays("a new window size: the layer is built again",
+             afterALayer({{drag(7, 3), fresh, Event::resize}, {drag(7, 4), over}}));
   expectWays("no buffers: whole, and the layer tried again on the next frame",
              {{still, whole},
               {drag(7, 1), whole},
