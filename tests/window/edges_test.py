@@ -6,13 +6,12 @@ Usage: edges_test.py TOOL
 """
 
 import os
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import (Tool, ToolTestCase, Xvfb, move_focus_to_root, request_size,  # noqa: E402
-                      run_tests, send_burst, wait_until)
+from xsession import (Tool, ToolTestCase, Xvfb, XlibError, move_focus_to_root,  # noqa: E402
+                      request_size, run_tests, send_burst, wait_until)
 
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
@@ -99,7 +98,7 @@ class EnormousWindowTest(ToolTest):
         def size_or_gone():
             try:
                 return t.proc.poll() is None and t.geometry()[2:]
-            except subprocess.CalledProcessError:  # the window went with the tool
+            except XlibError:  # the window went with the tool
                 return False
 
         # The tool asks for a size it can draw instead.
