@@ -6,6 +6,7 @@ Every process started here is ended by its process id, whatever happens to the t
 import os
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -21,6 +22,7 @@ from Xlib.ext import damage, xtest  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1280, 1024
 TITLE = "Quadstrip from polyline"
+OPENBOX_RC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbox_rc.xml")
 
 
 def wait_until(predicate, timeout=10.0, step=0.05):
@@ -114,6 +116,35 @@ class Xvfb:
         end_process(self.proc)
 
 
+class Openbox:
+    """openbox managing a display with the tests' own configuration (openbox_rc.xml says what it
+    leaves out, and why), its files in a directory of its own, ended by its process id."""
+
+    def __init__(self, xvfb):
+        self.home = tempfile.TemporaryDirectory(prefix="kelpwise-openbox-")
+        env = dict(xvfb.env, XDG_CONFIG_HOME=self.home.name, XDG_CACHE_HOME=self.home.name)
+        self.proc = subprocess.Popen(["openbox", "--sm-disable", "--config-file", OPENBOX_RC],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        conn = xvfb.connection()
+        check = conn.intern_atom("_NET_SUPPORTING_WM_CHECK")
+
+        def managing():
+            if self.proc.poll() is not None:
+                raise RuntimeError("openbox exited with %s" % self.proc.returncode)
+            return conn.screen().root.get_full_property(check, X.AnyPropertyType) is not None
+
+        try:
+            if not wait_until(managing, timeout=20):
+                raise RuntimeError("openbox did not take the display")
+        except BaseException:
+            self.close()
+            raise
+
+    def close(self):
+        end_process(self.proc)
+        self.home.cleanup()
+
+
 def connect(display_name):
     return xdisplay.Display(display_name)
 
@@ -140,7 +171,8 @@ def viewable_windows_named(conn, name):
 class Tool:
     """The tool running on an Xvfb display, its window found by title."""
 
-    def __init__(self, xvfb, path, extra_env=None):
+    def __init__(self, xvfb, path, extra_env=None, shown=True):
+        """Starts the tool; with shown, waits until its window shows its first frame."""
         self.x = xvfb
         env = dict(xvfb.env)
         # The GL driver keeps allocations until exit; the project's own code is leak-checked
@@ -149,6 +181,10 @@ class Tool:
         env.update(extra_env or {})
         self.proc = subprocess.Popen([path], env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
+        if shown:
+            self.wait_shown()
+
+    def wait_shown(self):
         found = wait_until(self._find, timeout=20)
         if not found:
             self.close()
@@ -156,8 +192,10 @@ class Tool:
         self.xwindow = found
         self.window = str(found.id)  # as xdotool takes it
         self.left, self.top, self.width, self.height = self.geometry()
-        # The window is usable once its first frame shows: white.
-        wait_until(lambda: self.pixel(self.width // 2, self.height // 2) == (255, 255, 255))
+        # The window is usable once its first frame shows: white, from a pixel on the screen
+        # whatever the window's size.
+        x, y = min(self.width // 2, 100), min(self.height // 2, 100)
+        wait_until(lambda: self.pixel(x, y) == (255, 255, 255))
 
     def _find(self):
         if self.proc.poll() is not None:
@@ -174,7 +212,7 @@ class Tool:
         return origin.x, origin.y, size.width, size.height
 
     def grab(self):
-        """The client area's pixels as rows of (r, g, b)."""
+        """The client area's pixels as rows of (r, g, b). The area must lie on the screen."""
         w, h = self.width, self.height
         data = self.xwindow.get_image(0, 0, w, h, X.ZPixmap, 0xffffffff).data
         row = len(data) // h  # the screen's 24 bits in 32: blue, green, red, pad
@@ -182,7 +220,8 @@ class Tool:
                 for y in range(h)]
 
     def pixel(self, x, y):
-        return self.grab()[y][x]
+        data = self.xwindow.get_image(x, y, 1, 1, X.ZPixmap, 0xffffffff).data
+        return data[2], data[1], data[0]
 
     # Input at client coordinates, sent as absolute screen ones (xdotool cannot take
     # negative window-relative coordinates).
@@ -200,7 +239,18 @@ class Tool:
         self.x.run("xdotool", "mouseup", str(button))
 
     def key(self, *names):
+        """The keys that type these keysyms in the current layout, as xdotool finds them."""
         self.x.run("xdotool", "key", "--delay", "20", *names)
+
+    def press_keycodes(self, *codes):
+        """Keys by their X keycodes, whatever they type: pressed and released 20 ms apart (GLFW
+        takes two presses of one key in the same millisecond for one)."""
+        conn = self.x.connection()
+        for code in codes:
+            xtest.fake_input(conn, X.KeyPress, code)
+            xtest.fake_input(conn, X.KeyRelease, code)
+            conn.sync()
+            time.sleep(0.02)
 
     def wait_for(self, shows, timeout=20.0):
         """Grabs the client area until shows(pixels) holds, and returns those pixels; the last
@@ -235,10 +285,14 @@ class ToolTestCase(unittest.TestCase):
     ended whatever happens. TOOL is the tool's path, set by run_tests."""
 
     TOOL = None
+    WINDOW_MANAGER = False  # True: openbox manages the display before the tool starts
 
     def setUp(self):
         self.xvfb = Xvfb()
         self.addCleanup(self.xvfb.close)
+        if self.WINDOW_MANAGER:
+            self.wm = Openbox(self.xvfb)
+            self.addCleanup(self.wm.close)
         self.tool = Tool(self.xvfb, ToolTestCase.TOOL)
         self.addCleanup(self.tool.close)
 
