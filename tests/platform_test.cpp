@@ -41,6 +41,39 @@ TEST(InputMapping, KeyTokens) {
   }
 }
 
+// What the key types in the current layout, as glfwGetKeyName reports it: letters by that, the
+// bracket keys and the rest by their US places; the keypad's decimal key by Num Lock.
+TEST(InputMapping, KeysInOtherLayouts) {
+  constexpr int numLock = 0x20;  // GLFW_MOD_NUM_LOCK
+  struct Case {
+    const char* what;
+    int glfwKey;
+    int mods;
+    const char* typed;
+    int code;
+  };
+  const Case cases[] = {
+      {"Dvorak c at the US i place", 73, 0, "c", keys::c},
+      {"Dvorak o at the US s place", 83, 0, "o", keys::o},
+      {"Dvorak j at the US c place", 67, 0, "j", 'j'},
+      {"Dvorak s at the US ; place", 59, 0, "s", 's'},
+      {"Dvorak ' at the US q place", 81, 0, "'", 'q'},
+      {"Dvorak / at the US [ place", 91, 0, "/", keys::leftBracket},
+      {"Dvorak [ at the US - place", 45, 0, "[", '-'},
+      {"German z at the US y place", 89, 0, "z", 'z'},
+      {"German u-umlaut at the US [ place", 91, 0, "\xc3\xbc", keys::leftBracket},
+      {"German + at the US ] place", 93, 0, "+", keys::rightBracket},
+      {"Russian es at the US c place", 67, 0, "\xd1\x81", keys::c},
+      {"a key with no token typing a letter", -1, 0, "o", keys::o},
+      {"keypad decimal, Num Lock off", 330, 0, nullptr, keys::del},
+      {"keypad decimal, Num Lock on", 330, numLock, nullptr, keys::unknown},
+      {"Delete, Num Lock on", 261, numLock, nullptr, keys::del},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keyCodeFromGlfw(c.glfwKey, c.mods, c.typed), c.code) << c.what;
+  }
+}
+
 TEST(InputMapping, Buttons) {
   EXPECT_EQ(buttonFromGlfw(0), leftButton);
   EXPECT_EQ(buttonFromGlfw(1), rightButton);

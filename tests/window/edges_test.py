@@ -28,10 +28,10 @@ class ToolTest(ToolTestCase):
         self.tool.click(x, y)
         self.tool.down()
 
-    def assertPicture(self, red, white):
+    def assertPicture(self, red, white, timeout=10):
         """Waits until every pixel in red is red, then expects every one in white white."""
         t = self.tool
-        shown = wait_until(lambda: all(t.pixel(x, y) == RED for x, y in red))
+        shown = wait_until(lambda: all(t.pixel(x, y) == RED for x, y in red), timeout=timeout)
         pixels = t.grab()
         for x, y in red:
             self.assertEqual(pixels[y][x], RED, "pixel (%d, %d)" % (x, y))
@@ -131,7 +131,8 @@ class EnormousWindowTest(ToolTest):
         request_size(t, 512, 512)
         wait_until(lambda: t.geometry()[2:] == (512, 512))
         t.click(256, 256)
-        self.assertPicture([(256, 256)], [(100, 100)])
+        # A frame may have been drawn at the largest size meanwhile: seconds in a software driver.
+        self.assertPicture([(256, 256)], [(100, 100)], timeout=60)
         t.key("Escape")
         self.assertEqual(t.wait_exit(), 0)
 

@@ -79,9 +79,13 @@ def one_run(number, limit):
                               tool.geometry()[2:] == expected):
                 return "kept %d x %d for %d x %d" % (*tool.geometry()[2:], *size)
             if tool.proc.poll() is None:
+                # Back to a size that draws quickly: a frame at the limit takes seconds in a
+                # software driver, and one may be on its way.
+                request_size(tool, 512, 512)
+                wait_until(lambda: tool.geometry()[2:] == (512, 512))
                 tool.left, tool.top, tool.width, tool.height = tool.geometry()
                 tool.click(100, 100)
-                if not wait_until(lambda: tool.pixel(100, 100) == RED):
+                if not wait_until(lambda: tool.pixel(100, 100) == RED, timeout=60):
                     return "drew no point after %d x %d" % size
                 tool.key("Escape")
         except (RuntimeError, XlibError):

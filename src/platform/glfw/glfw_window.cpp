@@ -51,8 +51,9 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   // GLFW_SAMPLES is a soft constraint; step down only when creation itself fails.
   createWithCascade(antiAliasing, [&](int samples) {
     glfwWindowHint(GLFW_SAMPLES, samples);
-    window = glfwCreateWindow(settings.windowWidth, settings.windowHeight, settings.title.c_str(),
-                              nullptr, nullptr);
+    // Untitled: GLFW draws and presents the new context once before it returns, and a resize
+    // by another client then, with no size limit yet, can abort the driver. launch titles it.
+    window = glfwCreateWindow(settings.windowWidth, settings.windowHeight, "", nullptr, nullptr);
     return window != nullptr;
   });
   return window;

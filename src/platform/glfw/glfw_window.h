@@ -18,8 +18,8 @@ int samplesForLevel(int level);
 // finally with none. Returns the samples of the first try that succeeded, or -1.
 int createWithCascade(int level, const std::function<bool(int samples)>& tryCreate);
 
-// Creates the window hidden, at the set client size, through the cascade. GLFW must be
-// initialised. Null when no try gave a window.
+// Creates the window hidden and untitled, at the set client size, through the cascade. GLFW must
+// be initialised. Null when no try gave a window.
 GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing);
 
 // Centred on the primary monitor at the set client size, where GLFW knows that monitor.

@@ -5,6 +5,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
 #include <optional>
@@ -44,6 +45,9 @@ struct WindowState {
   X11PointerEvents& pointer;
   FramePresenter& presenter;
   SizeLimit sizeLimit;
+  // Larger than the context can draw, until the size asked for instead comes: a frame drawn
+  // then would be of that size, and near 32767 x 32767 the driver aborts presenting it.
+  bool oversize = false;
 };
 
 WindowState& stateOf(GLFWwindow* window) {
@@ -79,12 +83,13 @@ void onMouseButton(GLFWwindow* window, int button, int action, int) {
   }
 }
 
-void onKey(GLFWwindow* window, int key, int, int action, int) {
+void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
   AppDriver& driver = caughtUpDriver(stateOf(window));
+  const int code = keyCodeFromGlfw(key, mods, glfwGetKeyName(key, scancode));
   if (action == GLFW_RELEASE) {
-    driver.keyReleased(keyCodeFromGlfw(key));
+    driver.keyReleased(code);
   } else {
-    driver.keyPressed(keyCodeFromGlfw(key));  // GLFW_REPEAT is a press too
+    driver.keyPressed(code);  // GLFW_REPEAT is a press too
   }
 }
 
@@ -105,11 +110,12 @@ void onFocus(GLFWwindow* window, int focused) {
 // HiDPI screens). Both fire for one change, so the driver drops the repeat. A new size shows
 // the next frame even if it draws the same: the back buffer and its projection changed.
 void onWindowSize(GLFWwindow* window, int width, int height) {
-  if (!keepWithinLimit(window, stateOf(window).sizeLimit, width, height)) {
+  WindowState& state = stateOf(window);
+  state.oversize = !keepWithinLimit(window, state.sizeLimit, width, height);
+  if (state.oversize) {
     return;
   }
   setViewportAndProjection(window);
-  WindowState& state = stateOf(window);
   caughtUpDriver(state).resized(width, height);
   state.presenter.forceNextPresent();
 }
@@ -151,6 +157,7 @@ void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
   }
   glfwSetScrollCallback(window, onScroll);
   glfwSetKeyCallback(window, onKey);
+  glfwSetInputMode(window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);  // Num Lock for the keypad's Delete
   glfwSetWindowFocusCallback(window, onFocus);
   glfwSetWindowSizeCallback(window, onWindowSize);
   glfwSetFramebufferSizeCallback(window, onFramebufferSize);
@@ -213,10 +220,10 @@ void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
                FramePresenter& presenter, WindowGraphics& graphics, double frameRate) {
   const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
-  while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
+  while (!driver.quitRequested() && !glfwWindowShouldClose(window) && !pointer.windowDestroyed()) {
     presenter.beginFrame();
     driver.frame();
-    if (presenter.present(graphics.graphics())) {
+    if (!stateOf(window).oversize && presenter.present(graphics.graphics())) {
       graphics.flush();  // the frame's batched lines and discs
       glfwSwapBuffers(window);
     }
@@ -261,6 +268,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glEnable(GL_MULTISAMPLE);
   }
 
+  bool destroyed = false;
   {
     WindowGraphics graphics;
     FramePresenter presenter;
@@ -269,20 +277,32 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     WindowState state{driver, pointer, presenter, sizeLimit};
     glfwSetWindowUserPointer(window, &state);
     installCallbacks(window, !pointer.active());
+    // Other clients find the window by its title: only from here on, with the size limit and the
+    // size callback in force, may they resize it. A resize that came earlier all the same
+    // reaches no callback, since GLFW read the window's size after it: the size now is read.
+    glfwSetWindowTitle(window, settings.title.c_str());
+    int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    state.oversize = !keepWithinLimit(window, sizeLimit, width, height);
     centreOnPrimaryMonitor(window, settings);
     setViewportAndProjection(window);
-    driver.start(settings.windowWidth, settings.windowHeight);
+    driver.start(std::min(width, sizeLimit.width), std::min(height, sizeLimit.height));
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
     runFrames(window, driver, pointer, presenter, graphics, settings.frameRate);
+    destroyed = pointer.windowDestroyed();
+    if (destroyed) {
+      std::fprintf(stderr, "kelpwise: the window was destroyed by another client\n");
+      ignoreErrorsOfGoneWindow();
+    }
     driver.shutDown();
     glfwSetWindowUserPointer(window, nullptr);  // the state ends with this block
   }
   glfwDestroyWindow(window);
   app.reset();
   glfwTerminate();
-  return 0;
+  return destroyed ? 1 : 0;
 }
 
 }  // namespace kelpwise
