@@ -7,10 +7,11 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # What building and running the tool needs.
 run_packages=(cmake make g++ libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev)
 # What the tests add: a display server, input through xdotool, Python's X protocol library
-# (XTEST input, pixels, X's DAMAGE extension to see what is drawn into a window), the test and
-# benchmark libraries, the scripting the window tests are written in, and the fuzzer's compiler.
-test_packages=(xvfb xdotool python3-xlib libgtest-dev libbenchmark-dev python3 procps clang
-  libclang-rt-14-dev valgrind)
+# (XTEST input, pixels, X's DAMAGE extension to see what is drawn into a window), a window
+# manager, keyboard layouts and the tool to switch them, the test and benchmark libraries, the
+# scripting the window tests are written in, and the fuzzer's compiler.
+test_packages=(xvfb xdotool python3-xlib openbox xkb-data x11-xkb-utils libgtest-dev
+  libbenchmark-dev python3 procps clang libclang-rt-14-dev valgrind)
 
 missing_packages() {
   local p
