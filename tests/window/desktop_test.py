@@ -103,15 +103,20 @@ class DesktopTest(ToolTestCase):
     def test_close_button_exits_zero(self):
         t = self.tool
         self.show_points()
-        # The frame's title bar has one button window, the close button (openbox_rc.xml).
-        frame = t.xwindow.query_tree().parent
-        buttons = [b for bar in frame.query_tree().children
-                   for b in bar.query_tree().children
-                   if b.get_attributes().map_state == X.IsViewable
-                   and 4 < b.get_geometry().width == b.get_geometry().height < 32]
-        self.assertEqual(len(buttons), 1, "close buttons")
-        size = buttons[0].get_geometry()
-        origin = self.root.translate_coords(buttons[0], 0, 0)
+        # The frame's title bar has one square window, the close button (openbox_rc.xml), once
+        # openbox has laid the frame out.
+
+        def buttons():
+            frame = t.xwindow.query_tree().parent
+            return [b for bar in frame.query_tree().children
+                    for b in bar.query_tree().children
+                    if b.get_attributes().map_state == X.IsViewable
+                    and 4 < b.get_geometry().width == b.get_geometry().height < 32]
+
+        self.assertTrue(wait_until(lambda: len(buttons()) == 1), "no close button")
+        button = buttons()[0]
+        size = button.get_geometry()
+        origin = self.root.translate_coords(button, 0, 0)
         self.xvfb.run("xdotool", "mousemove", str(origin.x + size.width // 2),
                       str(origin.y + size.height // 2), "click", "1")
         self.assertEqual(t.wait_exit(), 0)
