@@ -278,8 +278,8 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glfwSetWindowUserPointer(window, &state);
     installCallbacks(window, !pointer.active());
     // Other clients find the window by its title: only from here on, with the size limit and the
-    // size callback in force, may they resize it. A resize that came earlier all the same
-    // reaches no callback, since GLFW read the window's size after it: the size now is read.
+    // size callback in force, can they resize it. One that found it otherwise and resized it
+    // earlier may reach no callback (GLFW read the size after it), so the size now is read.
     glfwSetWindowTitle(window, settings.title.c_str());
     int width = 0, height = 0;
     glfwGetWindowSize(window, &width, &height);
