@@ -4,7 +4,9 @@ button, and giving the focus to another window in the middle of a drag.
 
 Input here never presses on the desktop (openbox then moves the focus to a window of its own), and
 goes through one xdotool call at a time: openbox grabs every press on a window to focus it, and
-input sent in one burst would then reach the tool with later pointer positions.
+input sent in one burst would then reach the tool with later pointer positions. No test asks for
+a huge size: openbox then moves the window to negative coordinates and leaves it there. Each test
+has its own openbox, so that no grab of one reaches the next (openbox_rc.xml binds no keys).
 
 Usage: desktop_test.py TOOL
 """
