@@ -13,6 +13,7 @@ Usage: desktop_test.py TOOL
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import (SCREEN_H, SCREEN_W, OtherWindow, ToolTestCase, X, run_tests,  # noqa: E402
@@ -50,6 +51,15 @@ class DesktopTest(ToolTestCase):
         send_client_message(self.xvfb.display, int(self.tool.window), "_NET_WM_STATE",
                             [1 if on else 0, "_NET_WM_STATE_MAXIMIZED_HORZ",
                              "_NET_WM_STATE_MAXIMIZED_VERT", SOURCE_PAGER], to_root=True)
+
+    def settled_size(self):
+        """The window's size once it has stayed the same for a tenth of a second: openbox may
+        configure it more than once for one request."""
+        size = None
+        while size != self.tool.geometry()[2:]:
+            size = self.tool.geometry()[2:]
+            time.sleep(0.1)
+        return size
 
     def update_geometry(self):
         t = self.tool
@@ -90,7 +100,7 @@ class DesktopTest(ToolTestCase):
         t = self.tool
         picture = self.show_points()
         self.set_maximised(True)
-        self.assertTrue(wait_until(lambda: t.geometry()[2] > 600), "not maximised")
+        self.assertTrue(wait_until(lambda: min(self.settled_size()) > 600), "not maximised")
         self.update_geometry()
         # The points keep their place relative to the centre.
         shifted = [(x + (t.width - 512) // 2, y + (t.height - 512) // 2) for x, y in POINTS]
@@ -98,7 +108,7 @@ class DesktopTest(ToolTestCase):
         for x, y in shifted:
             self.assertEqual(pixels[y][x], RED, "point at (%d, %d)" % (x, y))
         self.set_maximised(False)
-        self.assertTrue(wait_until(lambda: t.geometry()[2:] == (512, 512)), "not restored")
+        self.assertTrue(wait_until(lambda: self.settled_size() == (512, 512)), "not restored")
         self.update_geometry()
         self.assertPictureBack(picture, "after maximise and restore")
 

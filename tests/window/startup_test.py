@@ -14,7 +14,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import (TITLE, Tool, ToolTestCase, Xvfb, XlibError, connect,  # noqa: E402
-                      request_size, wait_until)
+                      wait_until)
 
 RUNS = 50
 PARALLEL = 5  # runs at once, each on a display of its own
@@ -25,8 +25,30 @@ SIZES = [(32767, 32767), (20000, 20000), (512, 32767), (32767, 300), (300, 200)]
 DELAYS = [0.0, 0.0, 0.0, 0.02, 0.05, 0.1, 0.2]  # seconds from finding the window to resizing it
 
 
-def resize_when_titled(display, size, delay, stop):
-    """Resizes the first window titled TITLE as soon as it exists, mapped or not."""
+def resize_and_take_answer(conn, window, size, answered, timeout=10.0):
+    """Resizes window to size, waits until its size satisfies answered, returns that size (the
+    last one seen if it never did), and asks for 512 x 512 at once: a frame at the largest size
+    takes seconds and a GiB or more in a software driver, and none is needed here."""
+    window.configure(width=size[0], height=size[1])
+    conn.sync()  # the size is read only after this request has been carried out
+
+    def size_now():
+        geometry = window.get_geometry()
+        return geometry.width, geometry.height
+
+    seen = size_now()
+    end = time.monotonic() + timeout
+    while not answered(seen) and time.monotonic() < end:
+        time.sleep(0.001)
+        seen = size_now()
+    window.configure(width=512, height=512)
+    conn.sync()
+    return seen
+
+
+def resize_when_titled(display, size, delay, limit, stop, answer):
+    """Resizes the first window titled TITLE as soon as it exists, mapped or not, and puts the
+    size it then keeps to into answer."""
     conn = connect(display)
     try:
         while not stop.is_set():
@@ -35,10 +57,10 @@ def resize_when_titled(display, size, delay, stop):
                     if window.get_wm_name() != TITLE:
                         continue
                     time.sleep(delay)
-                    window.configure(width=size[0], height=size[1])
-                    conn.sync()
+                    answer.append(resize_and_take_answer(
+                        conn, window, size, lambda s: s[0] <= limit[0] and s[1] <= limit[1]))
                     return
-                except XlibError:  # gone meanwhile
+                except XlibError:  # gone meanwhile, with the tool
                     continue
     finally:
         conn.close()
@@ -51,13 +73,21 @@ def viewport_limit():
     try:
         tool = Tool(xvfb, ToolTestCase.TOOL)
         try:
-            request_size(tool, 32767, 32767)
-            wait_until(lambda: tool.geometry()[2:] not in [(512, 512), (32767, 32767)])
-            return tool.geometry()[2:]
+            return resize_and_take_answer(xvfb.connection(), tool.xwindow, (32767, 32767),
+                                          lambda s: s != (32767, 32767))
         finally:
             tool.close()
     finally:
         xvfb.close()
+
+
+def cause(stderr):
+    """The line of the tool's standard error that says why it ended."""
+    lines = stderr.strip().splitlines()
+    for line in lines:
+        if line.startswith("kelpwise") or "ERROR" in line:
+            return line.strip()
+    return lines[-1] if lines else ""
 
 
 def one_run(number, limit):
@@ -67,24 +97,23 @@ def one_run(number, limit):
     expected = (min(size[0], limit[0]), min(size[1], limit[1]))
     xvfb = Xvfb()
     stop = threading.Event()
-    resizer = threading.Thread(target=resize_when_titled, args=(xvfb.display, size, delay, stop))
+    answer = []
+    resizer = threading.Thread(target=resize_when_titled,
+                               args=(xvfb.display, size, delay, limit, stop, answer))
     tool = None
     try:
         resizer.start()
         tool = Tool(xvfb, ToolTestCase.TOOL, shown=False)
         try:
             tool.wait_shown()
-            resizer.join(timeout=10)
-            if not wait_until(lambda: tool.proc.poll() is not None or
-                              tool.geometry()[2:] == expected):
-                return "kept %d x %d for %d x %d" % (*tool.geometry()[2:], *size)
+            resizer.join(timeout=20)
+            if answer and answer[0] != expected:
+                return "kept %d x %d for %d x %d" % (*answer[0], *size)
             if tool.proc.poll() is None:
-                # Back to a size that draws quickly: a frame at the limit takes seconds in a
-                # software driver, and one may be on its way.
-                request_size(tool, 512, 512)
                 wait_until(lambda: tool.geometry()[2:] == (512, 512))
                 tool.left, tool.top, tool.width, tool.height = tool.geometry()
                 tool.click(100, 100)
+                # A frame at the largest size may be on its way all the same.
                 if not wait_until(lambda: tool.pixel(100, 100) == RED, timeout=60):
                     return "drew no point after %d x %d" % size
                 tool.key("Escape")
@@ -92,8 +121,7 @@ def one_run(number, limit):
             pass  # the tool ended, its window with it
         code = tool.wait_exit()
         if code != 0:
-            lines = tool.proc.stderr.read().strip().splitlines()
-            return "ended with %s: %s" % (code, lines[-1] if lines else "")
+            return "ended with %s: %s" % (code, cause(tool.proc.stderr.read()))
         return "ok"
     finally:
         stop.set()
