@@ -74,8 +74,14 @@ class DesktopTest(ToolTestCase):
         return t.wait_for(lambda p: all(p[y][x] == RED for x, y in POINTS))
 
     def assertPictureBack(self, picture, what):
-        self.assertTrue(wait_until(lambda: self.tool.grab() == picture, timeout=20),
-                        "the picture differs " + what)
+        if wait_until(lambda: self.tool.grab() == picture, timeout=20):
+            return
+        now = self.tool.grab()
+        differ = [(x, y) for y, (row_a, row_b) in enumerate(zip(now, picture))
+                  for x, (a, b) in enumerate(zip(row_a, row_b)) if a != b]
+        self.fail("%d pixels differ %s, from %s to %s; size %s" % (
+            len(differ), what, min(differ, default=None), max(differ, default=None),
+            self.tool.geometry()[2:]))
 
     def test_focus_given_at_start_keys_reach_the_tool_at_once(self):
         t = self.tool
@@ -97,20 +103,23 @@ class DesktopTest(ToolTestCase):
         self.assertEqual(t.wait_for(lambda p: p[400][400] == RED)[400][400], RED)
 
     def test_maximise_and_restore(self):
+        # More than once: openbox sends its ConfigureNotify of the restored size before it resizes
+        # the window, so that the server's own can come after, a repeat that GLFW drops.
         t = self.tool
         picture = self.show_points()
-        self.set_maximised(True)
-        self.assertTrue(wait_until(lambda: min(self.settled_size()) > 600), "not maximised")
-        self.update_geometry()
-        # The points keep their place relative to the centre.
-        shifted = [(x + (t.width - 512) // 2, y + (t.height - 512) // 2) for x, y in POINTS]
-        pixels = t.wait_for(lambda p: all(p[y][x] == RED for x, y in shifted))
-        for x, y in shifted:
-            self.assertEqual(pixels[y][x], RED, "point at (%d, %d)" % (x, y))
-        self.set_maximised(False)
-        self.assertTrue(wait_until(lambda: self.settled_size() == (512, 512)), "not restored")
-        self.update_geometry()
-        self.assertPictureBack(picture, "after maximise and restore")
+        for turn in range(3):
+            self.set_maximised(True)
+            self.assertTrue(wait_until(lambda: min(self.settled_size()) > 600), "not maximised")
+            self.update_geometry()
+            # The points keep their place relative to the centre.
+            shifted = [(x + (t.width - 512) // 2, y + (t.height - 512) // 2) for x, y in POINTS]
+            pixels = t.wait_for(lambda p: all(p[y][x] == RED for x, y in shifted))
+            for x, y in shifted:
+                self.assertEqual(pixels[y][x], RED, "point at (%d, %d), turn %d" % (x, y, turn))
+            self.set_maximised(False)
+            self.assertTrue(wait_until(lambda: self.settled_size() == (512, 512)), "not restored")
+            self.update_geometry()
+            self.assertPictureBack(picture, "after maximise and restore, turn %d" % turn)
 
     def test_close_button_exits_zero(self):
         t = self.tool

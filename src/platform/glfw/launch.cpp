@@ -48,6 +48,14 @@ struct WindowState {
   // Larger than the context can draw, until the size asked for instead comes: a frame drawn
   // then would be of that size, and near 32767 x 32767 the driver aborts presenting it.
   bool oversize = false;
+  // The window and framebuffer sizes GLFW last reported. The projection follows these, not the
+  // size the server has now: a window manager may send its ConfigureNotify before it resizes
+  // the window (openbox, restoring from maximised), and GLFW 3.3.8 drops the server's own that
+  // follows as a repeat (processEvent, src/x11_window.c).
+  int width = 0;
+  int height = 0;
+  int fbWidth = 0;
+  int fbHeight = 0;
 };
 
 WindowState& stateOf(GLFWwindow* window) {
@@ -62,11 +70,8 @@ AppDriver& caughtUpDriver(WindowState& state) {
 }
 
 // Pixel (x, y) of the client area at vertex (x, y), origin top-left, y down.
-void setViewportAndProjection(GLFWwindow* window) {
-  int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
-  glfwGetWindowSize(window, &width, &height);
-  glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
-  setPixelProjection(width, height, fbWidth, fbHeight);
+void setViewportAndProjection(const WindowState& state) {
+  setPixelProjection(state.width, state.height, state.fbWidth, state.fbHeight);
 }
 
 // Only where the pointer events do not come from X (x11_quirks.h says why).
@@ -115,16 +120,20 @@ void onWindowSize(GLFWwindow* window, int width, int height) {
   if (state.oversize) {
     return;
   }
-  setViewportAndProjection(window);
+  state.width = width;
+  state.height = height;
+  setViewportAndProjection(state);
   caughtUpDriver(state).resized(width, height);
   state.presenter.forceNextPresent();
 }
 
 void onFramebufferSize(GLFWwindow* window, int width, int height) {
-  const SizeLimit limit = stateOf(window).sizeLimit;
-  if (width <= limit.width && height <= limit.height) {  // else the window size asks it back
-    setViewportAndProjection(window);
-    stateOf(window).presenter.forceNextPresent();
+  WindowState& state = stateOf(window);
+  if (width <= state.sizeLimit.width && height <= state.sizeLimit.height) {  // else asked back
+    state.fbWidth = width;
+    state.fbHeight = height;
+    setViewportAndProjection(state);
+    state.presenter.forceNextPresent();
   }
 }
 
@@ -144,10 +153,8 @@ void onIconify(GLFWwindow* window, int iconified) {
     caughtUpDriver(state).resized(0, 0);
     return;
   }
-  int width = 0, height = 0;
-  glfwGetWindowSize(window, &width, &height);
-  setViewportAndProjection(window);
-  caughtUpDriver(state).resized(width, height);
+  setViewportAndProjection(state);
+  caughtUpDriver(state).resized(state.width, state.height);
 }
 
 void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
@@ -281,12 +288,16 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     // size callback in force, can they resize it. One that found it otherwise and resized it
     // earlier may reach no callback (GLFW read the size after it), so the size now is read.
     glfwSetWindowTitle(window, settings.title.c_str());
-    int width = 0, height = 0;
-    glfwGetWindowSize(window, &width, &height);
-    state.oversize = !keepWithinLimit(window, sizeLimit, width, height);
+    glfwGetWindowSize(window, &state.width, &state.height);
+    glfwGetFramebufferSize(window, &state.fbWidth, &state.fbHeight);
+    state.oversize = !keepWithinLimit(window, sizeLimit, state.width, state.height);
+    state.width = std::min(state.width, sizeLimit.width);
+    state.height = std::min(state.height, sizeLimit.height);
+    state.fbWidth = std::min(state.fbWidth, sizeLimit.width);
+    state.fbHeight = std::min(state.fbHeight, sizeLimit.height);
     centreOnPrimaryMonitor(window, settings);
-    setViewportAndProjection(window);
-    driver.start(std::min(width, sizeLimit.width), std::min(height, sizeLimit.height));
+    setViewportAndProjection(state);
+    driver.start(state.width, state.height);
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
