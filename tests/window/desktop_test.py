@@ -53,12 +53,12 @@ class DesktopTest(ToolTestCase):
                              "_NET_WM_STATE_MAXIMIZED_VERT", SOURCE_PAGER], to_root=True)
 
     def settled_size(self):
-        """The window's size once it has stayed the same for a tenth of a second: openbox may
-        configure it more than once for one request."""
+        """The window's size once it has stayed the same for 0.3 s: openbox may configure it more
+        than once for one request."""
         size = None
         while size != self.tool.geometry()[2:]:
             size = self.tool.geometry()[2:]
-            time.sleep(0.1)
+            time.sleep(0.3)
         return size
 
     def update_geometry(self):
