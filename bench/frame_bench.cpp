@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/kelpwise_app.h"
-#include "platform/app_driver.h"
-#include "platform/batched_gl_graphics.h"
-#include "platform/frame_presenter.h"
-#include "platform/gl_graphics.h"
-#include "platform/recording_graphics.h"
+#include "platform/core/app_driver.h"
+#include "platform/core/frame_record.h"
+#include "platform/gl/batched_gl_graphics.h"
+#include "platform/gl/gl_graphics.h"
 #include "support/gl_session.h"
+#include "support/recording_graphics.h"
 #include "support/scenes.h"
 
 namespace kelpwise {

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/depth_order.h"
-#include "platform/repeat_table.h"
+#include "platform/gl/batched_gl_graphics.h"
 
 namespace kelpwise {
 namespace {

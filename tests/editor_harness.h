@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/kelpwise_app.h"
-#include "platform/app_driver.h"
-#include "platform/recording_graphics.h"
+#include "platform/core/app_driver.h"
+#include "support/recording_graphics.h"
 
 namespace kelpwise {
 

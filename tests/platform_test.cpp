@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/app_driver.h"
-#include "platform/disc.h"
-#include "platform/gl_window.h"
-#include "platform/input_mapping.h"
-#include "platform/recording_graphics.h"
+#include "platform/core/app_driver.h"
+#include "platform/gl/gl_graphics.h"
+#include "platform/glfw/glfw_input.h"
+#include "platform/glfw/glfw_window.h"
+#include "support/recording_graphics.h"
 
 namespace kelpwise {
 namespace {

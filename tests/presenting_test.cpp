@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "app/kelpwise_app.h"
-#include "platform/app_driver.h"
-#include "platform/frame_presenter.h"
-#include "platform/frame_record.h"
-#include "platform/recording_graphics.h"
+#include "platform/core/app_driver.h"
+#include "platform/core/frame_record.h"
+#include "support/recording_graphics.h"
 
 namespace kelpwise {
 namespace {

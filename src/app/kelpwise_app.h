@@ -7,7 +7,7 @@
 
 #include "geometry/segment_quad.h"
 #include "geometry/vec2.h"
-#include "platform/app_basic.h"
+#include "platform/core/app_basic.h"
 
 namespace kelpwise {
 
@@ -33,16 +33,16 @@ class KelpwiseApp : public AppBasic {
   void onResize(ResizeEvent event) override;
   void configureWindow(Settings& settings) override;
 
-  // The editor state. Members without an initialiser get their values in startUp.
-  float pointRadius;
-  float halfWidth;
+  // The editor state, with its start values; startUp sets them again when the window exists.
+  float pointRadius = 5.0f;
+  float halfWidth = 50.0f;
   std::vector<Vec2> controlPoints;
-  bool dragging;
+  bool dragging = false;
   PixelPoint dragAnchorMouse{0, 0};
   Vec2 dragAnchorPoint{0.0f, 0.0f};
-  std::size_t draggedPoint;
-  bool showOutline;
-  bool showConstruction;
+  std::size_t draggedPoint = 0;
+  bool showOutline = true;
+  bool showConstruction = true;
   PixelSize lastWindowSize{0, 0};
 
   // One segment and the construction of its quad; prev and next as for buildSegmentQuad.

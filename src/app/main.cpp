@@ -2,8 +2,7 @@
 #include <memory>
 
 #include "app/kelpwise_app.h"
-#include "platform/heap_tuning.h"
-#include "platform/launch.h"
+#include "platform/glfw/launch.h"
 
 int main() {
   kelpwise::retainFreedHeapMemory();

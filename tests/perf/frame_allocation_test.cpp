@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/kelpwise_app.h"
-#include "platform/app_driver.h"
-#include "platform/batched_gl_graphics.h"
-#include "platform/events.h"
-#include "platform/frame_presenter.h"
+#include "platform/core/app_basic.h"
+#include "platform/core/app_driver.h"
+#include "platform/core/frame_record.h"
+#include "platform/gl/batched_gl_graphics.h"
 #include "support/gl_session.h"
 #include "support/scenes.h"
 

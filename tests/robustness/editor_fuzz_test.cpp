@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "editor_harness.h"
-#include "platform/input_mapping.h"
+#include "platform/glfw/glfw_input.h"
 
 namespace kelpwise {
 namespace {

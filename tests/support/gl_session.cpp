@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/gl_window.h"
-#include "platform/heap_tuning.h"
-#include "platform/pixel_projection.h"
-#include "platform/settings.h"
+#include "platform/core/app_basic.h"
+#include "platform/gl/gl_graphics.h"
+#include "platform/glfw/glfw_window.h"
+#include "platform/glfw/launch.h"
 
 // Last: Xlib defines macros such as None and Status.
 #include <X11/Xlib.h>

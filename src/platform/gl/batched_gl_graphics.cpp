@@ -1,17 +1,21 @@
 // Graphics that batches a frame's lines and discs by state and keeps their order in depth.
-#include "platform/batched_gl_graphics.h"
+#include "platform/gl/batched_gl_graphics.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/disc.h"
-#include "platform/gl_graphics.h"
+#include "platform/gl/gl_graphics.h"
 
 namespace kelpwise {
 
 namespace {
+
+constexpr int mostBitsUsed = 16;
+// Two units of the buffer a step: a rounding either way of the window depth to the buffer's
+// fixed point cannot make two consecutive primitives meet.
+constexpr int unitsPerStep = 2;
 
 int grantedDepthBits() {
   GLint bits = 0;
@@ -140,6 +144,21 @@ BatchedGlGraphics::Vertex BatchedGlGraphics::vertexAt(Vec2 p, float z) const {
 
 // 3. Order.
 
+DepthOrder::DepthOrder(int depthBits) {
+  const int used = std::min(depthBits, mostBitsUsed);
+  if (used < 2) {
+    return;
+  }
+  const int units = (1 << used) - 1;
+  step = static_cast<double>(unitsPerStep) / units;
+  stepCount = units / unitsPerStep - 1;  // all strictly nearer than the cleared 1.0
+}
+
+float DepthOrder::vertexZ(int k) const {
+  const double depth = 1.0 - (k + 1) * step;
+  return static_cast<float>(2.0 * depth - 1.0);
+}
+
 float BatchedGlGraphics::nextDepth() {
   if (primitives == capacity) {
     flush();
@@ -147,7 +166,24 @@ float BatchedGlGraphics::nextDepth() {
   return depthOrder.vertexZ(primitives++);
 }
 
-// 4. Repeats. Same vertices means the same bits of position and colour; depth is what a repeat
+// 4. Repeats.
+
+RepeatTable::RepeatTable(int capacity) {
+  std::size_t size = 2;
+  while (size < 2 * static_cast<std::size_t>(std::max(capacity, 1))) {
+    size *= 2;
+  }
+  slots.assign(size, Slot{0, 0, VertexRange{0, 0, 0}});
+}
+
+void RepeatTable::clear() {
+  if (++stamp == 0) {  // after four billion flushes: empty the slots for real
+    std::fill(slots.begin(), slots.end(), Slot{0, 0, VertexRange{0, 0, 0}});
+    stamp = 1;
+  }
+}
+
+// Same vertices means the same bits of position and colour; depth is what a repeat
 // changes.
 bool BatchedGlGraphics::keepUnlessRepeated(std::size_t batch, std::size_t count) {
   std::vector<Vertex>& out = batches[batch].vertices;

@@ -1,5 +1,5 @@
-// A frame kept as plain data.
-#include "platform/frame_record.h"
+// Frames kept as plain data, and which of them reach the window.
+#include "platform/core/frame_record.h"
 
 #include <cstring>
 
@@ -152,6 +152,28 @@ void FrameRecord::replay(Graphics& target) const {
 void FrameRecord::handOver(FrameRecord& to) {
   recorded.swap(to.recorded);
   to.state = state;
+}
+
+void FramePresenter::setIconified(bool iconic) {
+  if (iconified && !iconic) {
+    forced = true;
+  }
+  iconified = iconic;
+}
+
+bool FramePresenter::present(Graphics& target) {
+  if (iconified) {
+    return false;
+  }
+  if (!forced && drawing.startsWithFullClear() && drawing.sameAs(shown)) {
+    return false;
+  }
+  // Drawn from the record, never by swapping an earlier back buffer in again: after a swap its
+  // content is undefined.
+  drawing.replay(target);
+  drawing.handOver(shown);
+  forced = false;
+  return true;
 }
 
 }  // namespace kelpwise

@@ -1,12 +1,12 @@
-// The GLFW window and its OpenGL context.
-#include "platform/gl_window.h"
+// The GLFW window and its OpenGL context, its place and its size limit.
+#include "platform/glfw/glfw_window.h"
 
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <array>
 
-#include "platform/settings.h"
+#include "platform/core/app_basic.h"
 
 namespace kelpwise {
 
@@ -56,6 +56,37 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
     return window != nullptr;
   });
   return window;
+}
+
+void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  if (mode == nullptr) {
+    return;
+  }
+  int monitorX = 0, monitorY = 0;
+  glfwGetMonitorPos(monitor, &monitorX, &monitorY);
+  glfwSetWindowPos(window, monitorX + (mode->width - settings.windowWidth) / 2,
+                   monitorY + (mode->height - settings.windowHeight) / 2);
+}
+
+SizeLimit limitSizeToViewport(GLFWwindow* window) {
+  GLint dims[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+  glfwSetWindowSizeLimits(window, GLFW_DONT_CARE, GLFW_DONT_CARE, dims[0], dims[1]);
+  return SizeLimit{dims[0], dims[1]};
+}
+
+bool keepWithinLimit(GLFWwindow* window, SizeLimit limit, int width, int height) {
+  if (width <= limit.width && height <= limit.height) {
+    return true;
+  }
+  // The size now, not the one reported: a later request may already have replaced it.
+  glfwGetWindowSize(window, &width, &height);
+  if (width > limit.width || height > limit.height) {
+    glfwSetWindowSize(window, std::min(width, limit.width), std::min(height, limit.height));
+  }
+  return false;
 }
 
 }  // namespace kelpwise

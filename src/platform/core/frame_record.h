@@ -1,11 +1,14 @@
-// A frame kept as plain data: every clear, line and disc with the whole state it is drawn in, to
-// tell a frame that is the same as the one on screen and to draw a recorded frame again.
+// Frames kept as plain data, and the choice of which of them reach the window. A FrameRecord holds
+// every clear, line and disc with the whole state it is drawn in, to tell a frame that is the same
+// as the one on screen and to draw a recorded frame again; the FramePresenter presents a frame only
+// when it differs from the one on screen, or when what is on screen may be gone whatever the
+// frame.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/draw_state.h"
+#include "platform/core/graphics.h"
 
 namespace kelpwise {
 
@@ -61,6 +64,33 @@ class FrameRecord : public StateKeepingGraphics {
   RecordedPrimitive& add(std::uint32_t kind);
 
   std::vector<RecordedPrimitive> recorded;
+};
+
+class FramePresenter {
+ public:
+  // Where the application draws. It only records; present decides what reaches the window.
+  Graphics& graphics() { return drawing; }
+
+  void beginFrame() { drawing.beginFrame(); }
+
+  // The window's picture may be gone or the wrong size (a new size, the window system asking
+  // for it again, the window restored): the next frame is presented even if unchanged.
+  void forceNextPresent() { forced = true; }
+
+  // Nothing is presented while iconified; restoring forces the next present.
+  void setIconified(bool iconic);
+
+  // After the frame is drawn: true when it must be presented, having replayed it into target,
+  // which the caller then flushes and swaps. False leaves target untouched. A frame that does
+  // not start with a full clear draws over whatever the back buffer holds, so it is always
+  // presented.
+  bool present(Graphics& target);
+
+ private:
+  FrameRecord drawing;
+  FrameRecord shown;
+  bool forced = true;  // nothing is on screen before the first frame
+  bool iconified = false;
 };
 
 }  // namespace kelpwise

@@ -1,5 +1,5 @@
 // AppDriver: the window's raw events as the application's callbacks.
-#include "platform/app_driver.h"
+#include "platform/core/app_driver.h"
 
 #include <cmath>
 #include <limits>
@@ -42,7 +42,7 @@ void AppDriver::frame() {
   app.drawFrame();
 }
 
-void AppDriver::end() {
+void AppDriver::shutDown() {
   app.shutdown();
 }
 
@@ -83,7 +83,7 @@ void AppDriver::pressAt(int button, std::int32_t x, std::int32_t y) {
 }
 
 void AppDriver::releaseAt(int button, std::int32_t x, std::int32_t y) {
-  // A release the window synthesises after focus loss finds the flag already clear.
+  // A release the window backend synthesises after focus loss finds the flag already clear.
   if (button == noButton || !held) {
     return;
   }

@@ -1,23 +1,26 @@
 // launch: the GLFW window's life, the paced frame loop, and the callbacks that hand the
-// window's events to the AppDriver and tell the FramePresenter when the picture may be gone.
-#include "platform/launch.h"
+// window's events to the AppDriver and tell the FramePresenter when the picture may be gone;
+// the heap settings main makes first.
+#include "platform/glfw/launch.h"
 
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
+#include <cstdlib>  // defines __GLIBC__ on the GNU C library
 #include <optional>
 #include <string>
 
-#include "platform/app_driver.h"
-#include "platform/batched_gl_graphics.h"
-#include "platform/frame_presenter.h"
-#include "platform/gl_graphics.h"
-#include "platform/gl_window.h"
-#include "platform/input_mapping.h"
-#include "platform/pixel_projection.h"
-#include "platform/window_size_limit.h"
-#include "platform/x11_lost_display.h"
-#include "platform/x11_pointer_events.h"
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "platform/core/app_driver.h"
+#include "platform/core/frame_record.h"
+#include "platform/gl/batched_gl_graphics.h"
+#include "platform/gl/gl_graphics.h"
+#include "platform/glfw/glfw_input.h"
+#include "platform/glfw/glfw_window.h"
+#include "platform/glfw/x11_quirks.h"
 
 namespace kelpwise {
 
@@ -47,10 +50,10 @@ WindowState& stateOf(GLFWwindow* window) {
   return *static_cast<WindowState*>(glfwGetWindowUserPointer(window));
 }
 
-// The driver, once it has every pointer event that came before the one being dispatched.
-AppDriver& driverOf(GLFWwindow* window) {
-  WindowState& state = stateOf(window);
-  state.pointer.deliverTaken(state.driver);
+// Every callback that reaches the driver first hands it the pointer events that came before the
+// one being dispatched, so that the driver sees them all in the order the server sent them.
+AppDriver& caughtUpDriver(WindowState& state) {
+  state.pointer.handOverDispatched(state.driver);
   return state.driver;
 }
 
@@ -62,33 +65,39 @@ void setViewportAndProjection(GLFWwindow* window) {
   setPixelProjection(width, height, fbWidth, fbHeight);
 }
 
+// Only where the pointer events do not come from X (x11_quirks.h says why).
 void onCursorPos(GLFWwindow* window, double x, double y) {
-  driverOf(window).cursorMoved(x, y);
+  stateOf(window).driver.cursorMoved(x, y);
 }
 
 void onMouseButton(GLFWwindow* window, int button, int action, int) {
+  AppDriver& driver = stateOf(window).driver;
   if (action == GLFW_PRESS) {
-    driverOf(window).buttonPressed(buttonFromGlfw(button));
+    driver.buttonPressed(buttonFromGlfw(button));
   } else {
-    driverOf(window).buttonReleased(buttonFromGlfw(button));
+    driver.buttonReleased(buttonFromGlfw(button));
   }
 }
 
 void onKey(GLFWwindow* window, int key, int, int action, int) {
+  AppDriver& driver = caughtUpDriver(stateOf(window));
   if (action == GLFW_RELEASE) {
-    driverOf(window).keyReleased(keyCodeFromGlfw(key));
+    driver.keyReleased(keyCodeFromGlfw(key));
   } else {
-    driverOf(window).keyPressed(keyCodeFromGlfw(key));  // GLFW_REPEAT is a press too
+    driver.keyPressed(keyCodeFromGlfw(key));  // GLFW_REPEAT is a press too
   }
 }
 
 void onScroll(GLFWwindow* window, double, double y) {
-  driverOf(window).wheelTurned(y);
+  caughtUpDriver(stateOf(window)).wheelTurned(y);
 }
 
+// GLFW calls this before it synthesises a release of every held button and key
+// (_glfwInputWindowFocus in src/window.c, GLFW 3.3.8 and 3.4): the driver ends the drag here, at
+// the last position it saw, and ignores those releases.
 void onFocus(GLFWwindow* window, int focused) {
   if (!focused) {
-    driverOf(window).focusLost();
+    caughtUpDriver(stateOf(window)).focusLost();
   }
 }
 
@@ -100,8 +109,9 @@ void onWindowSize(GLFWwindow* window, int width, int height) {
     return;
   }
   setViewportAndProjection(window);
-  driverOf(window).resized(width, height);
-  stateOf(window).presenter.forceNextPresent();
+  WindowState& state = stateOf(window);
+  caughtUpDriver(state).resized(width, height);
+  state.presenter.forceNextPresent();
 }
 
 void onFramebufferSize(GLFWwindow* window, int width, int height) {
@@ -122,27 +132,16 @@ void onRefresh(GLFWwindow* window) {
 // X11 reports no size on iconify; the application sees 0 x 0 until the window is restored.
 // Nothing is presented meanwhile: the points re-centred on 0 x 0 are no picture to show.
 void onIconify(GLFWwindow* window, int iconified) {
-  stateOf(window).presenter.setIconified(iconified != 0);
+  WindowState& state = stateOf(window);
+  state.presenter.setIconified(iconified != 0);
   if (iconified) {
-    driverOf(window).resized(0, 0);
+    caughtUpDriver(state).resized(0, 0);
     return;
   }
   int width = 0, height = 0;
   glfwGetWindowSize(window, &width, &height);
   setViewportAndProjection(window);
-  driverOf(window).resized(width, height);
-}
-
-void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
-  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-  if (mode == nullptr) {
-    return;
-  }
-  int monitorX = 0, monitorY = 0;
-  glfwGetMonitorPos(monitor, &monitorX, &monitorY);
-  glfwSetWindowPos(window, monitorX + (mode->width - settings.windowWidth) / 2,
-                   monitorY + (mode->height - settings.windowHeight) / 2);
+  caughtUpDriver(state).resized(width, height);
 }
 
 void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
@@ -222,11 +221,21 @@ void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
       glfwSwapBuffers(window);
     }
     waitForFrame(window, driver, due, period);
-    pointer.deliverTaken(driver);  // those dispatched after the last other event
+    pointer.handOverDispatched(driver);  // those dispatched after the last other event
   }
 }
 
 }  // namespace
+
+void retainFreedHeapMemory() {
+#if defined(__GLIBC__)
+  // Up to this much freed memory stays at the top of the heap instead of being trimmed away.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // Blocks below this come from the heap, so freeing them does not unmap them. 16 MiB is
+  // within the C library's ceiling on every word size.
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
+#endif
+}
 
 int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appName) {
   glfwSetErrorCallback(recordGlfwError);
@@ -267,7 +276,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glfwFocusWindow(window);
 
     runFrames(window, driver, pointer, presenter, graphics, settings.frameRate);
-    driver.end();
+    driver.shutDown();
     glfwSetWindowUserPointer(window, nullptr);  // the state ends with this block
   }
   glfwDestroyWindow(window);

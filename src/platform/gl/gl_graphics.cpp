@@ -1,13 +1,50 @@
-// Graphics on a legacy OpenGL context.
-#include "platform/gl_graphics.h"
+// Drawing on a legacy OpenGL context.
+#include "platform/gl/gl_graphics.h"
 
 #include <GL/gl.h>
 
-#include "platform/disc.h"
+#include <cmath>
 
 namespace kelpwise {
 
 static_assert(sizeof(Vec2) == 2 * sizeof(GLfloat), "Vec2 arrays are handed to GL as they are");
+
+namespace {
+constexpr double twoPi = 6.283185307179586;
+// Bounds the automatic count so that absurd radii cannot ask for an absurd vertex buffer.
+constexpr int maxAutomaticSegments = 1 << 16;
+}  // namespace
+
+int discSegmentCount(float radius, int segments) {
+  if (segments > 0) {
+    return segments;
+  }
+  const double automatic = std::floor(static_cast<double>(radius) * twoPi);
+  if (!(automatic >= 2.0)) {  // also catches NaN
+    return 2;
+  }
+  return automatic > maxAutomaticSegments ? maxAutomaticSegments : static_cast<int>(automatic);
+}
+
+void discFan(Vec2 centre, float radius, int segments, Vec2* out) {
+  out[0] = centre;
+  for (int i = 0; i <= segments; ++i) {
+    const float angle =
+        static_cast<float>(i) / static_cast<float>(segments) * static_cast<float>(twoPi);
+    out[i + 1] = Vec2{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
+  }
+}
+
+void setPixelProjection(int width, int height, int framebufferWidth, int framebufferHeight) {
+  glViewport(0, 0, framebufferWidth, framebufferHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  if (width > 0 && height > 0) {
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+  }
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
 
 void clearFramebuffer(Color color, bool clearDepth) {
   glClearColor(color.r, color.g, color.b, color.a);

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "platform/core/graphics.h"
 
 namespace kelpwise::calls {
 

@@ -4,11 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-#include "platform/depth_order.h"
-#include "platform/draw_state.h"
-#include "platform/repeat_table.h"
+#include "platform/core/graphics.h"
 
 namespace kelpwise {
 
@@ -27,8 +26,84 @@ namespace kelpwise {
 //    copy was: instead of drawing it twice, the earlier copy moves up to the later depth
 //    (RepeatTable finds it).
 // 5. Flush. Each batch is one draw call, handed to the driver as soon as it is made.
-//
-// Needs a depth buffer: with none, draw through GlGraphics.
+
+// 3. Order: the depth each primitive is drawn at.
+class DepthOrder {
+ public:
+  // For a depth buffer of depthBits bits. At most 16 of them are used: vertex z is a 32-bit
+  // float, whose steps near 1.0 are no finer than a 24-bit buffer's, so 16 leave room for the
+  // rounding to either side.
+  explicit DepthOrder(int depthBits);
+
+  // How many primitives one clear of the depth buffer can order; 0 when the buffer is too
+  // shallow to order any.
+  int steps() const { return stepCount; }
+
+  // Vertex z of the k-th primitive since the clear, k from 0 to steps() - 1, for a projection
+  // that passes z through as normalised depth: window depth 1 - (k + 1) * step.
+  float vertexZ(int k) const;
+
+ private:
+  int stepCount = 0;
+  double step = 0.0;
+};
+
+// 4. Repeats: the table that finds a primitive made again since the last flush.
+
+// Where a primitive's vertices lie: count vertices from first in batch `batch`.
+struct VertexRange {
+  std::uint32_t batch;
+  std::uint32_t first;
+  std::uint32_t count;
+};
+
+// Open addressing over a power-of-two array, allocated once and never more than half full; a
+// new flush empties it in constant time by moving to a new stamp.
+class RepeatTable {
+ public:
+  // Holds up to capacity primitives a flush.
+  explicit RepeatTable(int capacity);
+
+  // The range recorded earlier in this flush with the same hash, batch and count for which
+  // sameVertices(range) holds; otherwise records `range` under `hash` and returns nothing. The
+  // hash only narrows the search: sameVertices decides, so a collision never merges two
+  // primitives.
+  template <typename SameVertices>
+  std::optional<VertexRange> findOrRecord(std::uint64_t hash, VertexRange range,
+                                          SameVertices&& sameVertices);
+
+  // Forgets every primitive: the next flush starts empty.
+  void clear();
+
+ private:
+  struct Slot {
+    std::uint64_t hash;
+    std::uint32_t stamp;  // slots of an older stamp are empty
+    VertexRange range;
+  };
+
+  std::vector<Slot> slots;
+  std::uint32_t stamp = 1;
+};
+
+template <typename SameVertices>
+std::optional<VertexRange> RepeatTable::findOrRecord(std::uint64_t hash, VertexRange range,
+                                                     SameVertices&& sameVertices) {
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots[i];
+    if (slot.stamp != stamp) {
+      slot = Slot{hash, stamp, range};
+      return std::nullopt;
+    }
+    if (slot.hash == hash && slot.range.batch == range.batch && slot.range.count == range.count &&
+        sameVertices(slot.range)) {
+      return slot.range;
+    }
+  }
+}
+
+// 1 to 5 above. Needs a depth buffer: with none, draw through GlGraphics.
 class BatchedGlGraphics : public StateKeepingGraphics {
  public:
   // Needs the context current; reads the granted depth bits and the state the context starts

@@ -1,9 +1,9 @@
 // GLFW's key tokens and mouse buttons in the application's codes.
-#include "platform/input_mapping.h"
+#include "platform/glfw/glfw_input.h"
 
 #include <GLFW/glfw3.h>
 
-#include "platform/events.h"
+#include "platform/core/app_basic.h"
 
 namespace kelpwise {
 

@@ -1,5 +1,5 @@
 // A Graphics that records every call with its arguments.
-#include "platform/recording_graphics.h"
+#include "support/recording_graphics.h"
 
 #include <ostream>
 

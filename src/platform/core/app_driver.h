@@ -1,11 +1,11 @@
 // AppDriver: turns the window's raw events into the application's callbacks, in the order
 // AppBasic documents.
-// The GLFW window feeds it; tests feed it directly, with a RecordingGraphics and no window.
+// The window backend feeds it; tests feed it directly, with no window.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/app_basic.h"
+#include "platform/core/app_basic.h"
 
 namespace kelpwise {
 
@@ -19,7 +19,7 @@ class AppDriver {
   // startUp with the configured size, then the first onResize with that size.
   void start(int width, int height);
   void frame();
-  void end();  // the empty shutdown callback
+  void shutDown();  // after the last frame: the application's shutdown
 
   void cursorMoved(double x, double y);
   // Buttons 1, 2 or 4 (0 is ignored), at the last position delivered or at their own.

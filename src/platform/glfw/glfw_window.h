@@ -1,0 +1,45 @@
+// The GLFW window and its OpenGL context: double-buffered RGBA with a 16-bit depth buffer and no
+// stencil buffer, a compatibility context, multisampled as far as the driver allows; its place on
+// the screen and its size limit.
+#pragma once
+
+#include <functional>
+
+struct GLFWwindow;
+
+namespace kelpwise {
+
+struct Settings;
+
+// Samples per pixel that an anti-aliasing level asks for (0 for none); levels out of range clamp.
+int samplesForLevel(int level);
+
+// The multisampling cascade: tryCreate with the samples of level, then of every lower level,
+// finally with none. Returns the samples of the first try that succeeded, or -1.
+int createWithCascade(int level, const std::function<bool(int samples)>& tryCreate);
+
+// Creates the window hidden, at the set client size, through the cascade. GLFW must be
+// initialised. Null when no try gave a window.
+GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing);
+
+// Centred on the primary monitor at the set client size, where GLFW knows that monitor.
+void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings);
+
+// The window's size kept within what its context can draw. The viewport covers the whole client
+// area, so a larger client area could not be drawn right; near 32767 x 32767 the GL driver
+// cannot even present a frame and the process aborts.
+struct SizeLimit {
+  int width;
+  int height;
+};
+
+// The largest viewport of the current context, set as the window's size limit: a window
+// manager keeps the window within it.
+SizeLimit limitSizeToViewport(GLFWwindow* window);
+
+// True if width x height lies within limit. Else another client asked for that size where no
+// window manager keeps to the limit: the window, if it is still beyond it, asks for the largest
+// size within, and false says to wait for the size that follows.
+bool keepWithinLimit(GLFWwindow* window, SizeLimit limit, int width, int height);
+
+}  // namespace kelpwise
