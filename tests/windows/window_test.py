@@ -14,10 +14,8 @@ import tempfile
 import time
 import unittest
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, here)
-sys.path.insert(0, os.path.join(os.path.dirname(here), "window"))
-import wine  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wine  # noqa: E402  (puts tests/window on the path too)
 from xsession import Tool, Xvfb, end_process, wait_until  # noqa: E402
 
 RED = (255, 0, 0)

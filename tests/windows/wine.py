@@ -12,9 +12,15 @@ Every process started here is ended by its process id, and every wait has a time
 import os
 import signal
 import subprocess
+import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "window"))
+from xsession import end_process  # noqa: E402
+
 QUIET = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_started = {}  # prefix -> the server this process started, to be waited for
 
 
 def wine_env(prefix, display=None):
@@ -68,6 +74,7 @@ def start_server(prefix, display=None, linger=60):
     env = wine_env(prefix, display)
     server = subprocess.Popen(["wineserver", "--foreground", f"--persistent={linger}"], env=env,
                               start_new_session=True, **QUIET)
+    _started[prefix] = server
     with open(_pid_file(prefix), "w") as pid_file:
         pid_file.write(str(server.pid))
     try:
@@ -89,13 +96,16 @@ def stop_server(prefix):
         _run(["wineserver", "--kill"], wine_env(prefix), 30)
     except (subprocess.SubprocessError, OSError):
         pass
-    if pid is not None:
+    server = _started.pop(prefix, None)
+    if server is not None:
+        end_process(server)
+    elif pid is not None:
         end = time.monotonic() + 10
         while _is_wineserver(pid) and time.monotonic() < end:
             time.sleep(0.1)
         if _is_wineserver(pid):
             os.kill(pid, signal.SIGKILL)
-        try:
-            os.unlink(_pid_file(prefix))
-        except OSError:
-            pass
+    try:
+        os.unlink(_pid_file(prefix))
+    except OSError:
+        pass
