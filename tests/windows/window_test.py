@@ -1,6 +1,7 @@
 """The Windows build in a real window, under Wine on Xvfb (Wine's OpenGL on the same Mesa as the
 Linux build): the same input gives the same screen as the Linux build's, pixel for pixel; Escape
-ends it with 0; a start without OpenGL is reported, to a console or in a message box, with 1.
+and the close button end it with 0; a start without OpenGL is reported, to a console or in a
+message box, with 1.
 
 Usage: window_test.py PREFIX WINDOWS_TOOL [LINUX_TOOL]
 The comparison with the Linux build runs only where LINUX_TOOL is given.
@@ -158,6 +159,12 @@ class WindowsToolTest(WineSession):
         self.assertEqual(pixels[300][200], RED)
         self.assertEqual(pixels[1][1], RED)
         t.key("Escape")
+        self.assertEqual(t.wait_exit(), 0)
+
+    def test_close_button_exits_zero(self):
+        t = self.windows_tool()
+        t.click(256, 256)
+        t.close_button()
         self.assertEqual(t.wait_exit(), 0)
 
     def test_without_opengl_one_line_on_stderr_and_exit_one(self):
