@@ -12,6 +12,13 @@ run_packages=(cmake make g++ libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev)
 # scripting the window tests are written in, and the fuzzer's compiler.
 test_packages=(xvfb xdotool python3-xlib openbox xkb-data x11-xkb-utils libgtest-dev
   libbenchmark-dev python3 procps clang libclang-rt-14-dev valgrind)
+# What the Windows build needs (scripts/windows): the mingw-w64 compilers, apt's keyring and
+# dpkg-source to fetch and unpack Debian's GLFW source package, and Debian's GoogleTest sources.
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix debian-archive-keyring
+  dpkg-dev xz-utils googletest)
+# What testing it adds: Wine to run it; and the validators of the Linux desktop files.
+windows_test_packages=(wine wine64)
+desktop_test_packages=(desktop-file-utils appstream)
 
 missing_packages() {
   local p

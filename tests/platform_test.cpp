@@ -142,6 +142,35 @@ TEST(Multisample, CascadeStepsDownOnlyWhenCreationFails) {
   }
 }
 
+// The size limit is GL_MAX_VIEWPORT_DIMS, in framebuffer pixels; a window system that scales
+// counts the window's size in fewer units.
+TEST(SizeLimit, WindowSizesInFramebufferPixelsAndBack) {
+  struct Case {
+    int windowSize, framebufferSize;  // measured together: the ratio
+    int limit;
+    int largestWithin;  // the window size whose framebuffer just fits
+  };
+  const Case cases[] = {
+      {512, 512, 16384, 16384},    // no scaling
+      {512, 1024, 16384, 8192},    // twice as many framebuffer pixels (a HiDPI screen)
+      {800, 1200, 16384, 10922},   // 1.5: 10922 * 1.5 = 16383
+      {1000, 1250, 16384, 13107},  // 1.25: 13107 * 1.25 = 16383.75, shown in 16384
+      {1024, 512, 16384, 32768},   // fewer framebuffer pixels than units
+      {0, 0, 16384, 16384},        // no size yet: taken as unscaled
+      {512, 0, 16384, 16384},      // iconified on Windows: the framebuffer reports 0
+  };
+  for (const Case& c : cases) {
+    const int w = largestWindowSizeWithin(c.limit, c.windowSize, c.framebufferSize);
+    EXPECT_EQ(w, c.largestWithin) << c.windowSize << " in " << c.framebufferSize;
+    EXPECT_LE(toFramebufferPixels(w, c.windowSize, c.framebufferSize), c.limit) << w;
+    EXPECT_GT(toFramebufferPixels(w + 1, c.windowSize, c.framebufferSize), c.limit) << w;
+  }
+  // A part of a pixel counts as a whole one, so that a size is never let through too large.
+  EXPECT_EQ(toFramebufferPixels(3, 2, 3), 5);  // 4.5
+  EXPECT_EQ(toFramebufferPixels(30000, 1, 2), 60000);
+  EXPECT_EQ(toFramebufferPixels(32767, 32767, 65534), 65534);  // no overflow on the way
+}
+
 // An application that writes down every callback it receives.
 class Journal : public AppBasic {
  public:

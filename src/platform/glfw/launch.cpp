@@ -3,6 +3,8 @@
 // the heap settings main makes first.
 #include "platform/glfw/launch.h"
 
+// Windows' own OpenGL header stops at 1.1; GL_SAMPLES and GL_MULTISAMPLE come from glext.h.
+#define GLFW_INCLUDE_GLEXT
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "platform/gl/gl_graphics.h"
 #include "platform/glfw/glfw_input.h"
 #include "platform/glfw/glfw_window.h"
+#include "platform/glfw/startup_failure.h"
 #include "platform/glfw/x11_quirks.h"
 
 namespace kelpwise {
@@ -35,8 +38,7 @@ void recordGlfwError(int, const char* description) {
 
 // One line naming the cause: GLFW's own description says which display or driver failed.
 void fail(const char* what) {
-  std::fprintf(stderr, "kelpwise: %s: %s\n", what,
-               lastGlfwError.empty() ? "no reason given" : lastGlfwError.c_str());
+  reportStartupFailure(what, lastGlfwError.empty() ? "no reason given" : lastGlfwError.c_str());
 }
 
 // What the callbacks reach through the window's user pointer.

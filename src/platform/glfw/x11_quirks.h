@@ -31,11 +31,12 @@ struct X11PointerEvent {
 
 // The window's pointer events as Xlib reads them off the connection, each with its own position,
 // handed to the driver once GLFW has dispatched them. GLFW's X11 backend drops a motion to the
-// position it last warped the pointer to, which starts at (0, 0) and never changes here (the
-// pointer is never warped): a motion to client pixel (0, 0) never reaches its callback, and a
-// press or release there carries the previous motion's position, since GLFW's button callback
-// has none of its own. One at a time: Xlib's event converters belong to the display and carry no
-// context.
+// position it last warped the pointer to (src/x11_window.c, processEvent, MotionNotify: `x !=
+// window->x11.warpCursorPosX || y != window->x11.warpCursorPosY`; so in 3.3.8, in 3.4 and in its
+// development tree), which starts at (0, 0) and never changes here (the pointer is never warped):
+// a motion to client pixel (0, 0) never reaches its callback, and a press or release there
+// carries the previous motion's position, since GLFW's button callback has none of its own. One
+// at a time: Xlib's event converters belong to the display and carry no context.
 class X11PointerEvents {
  public:
   explicit X11PointerEvents(GLFWwindow* window);
