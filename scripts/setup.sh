@@ -16,8 +16,9 @@ test_packages=(xvfb xdotool python3-xlib openbox xkb-data x11-xkb-utils libgtest
 # dpkg-source to fetch and unpack Debian's GLFW source package, and Debian's GoogleTest sources.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix debian-archive-keyring
   dpkg-dev xz-utils googletest)
-# What testing it adds: Wine to run it; and the validators of the Linux desktop files.
-windows_test_packages=(wine wine64)
+# What testing it adds: Wine to run it, xwd and ImageMagick to read the screen it draws; and the
+# validators of the Linux desktop files.
+windows_test_packages=(wine wine64 x11-apps imagemagick)
 desktop_test_packages=(desktop-file-utils appstream)
 
 missing_packages() {
