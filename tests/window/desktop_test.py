@@ -16,8 +16,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import (SCREEN_H, SCREEN_W, OtherWindow, ToolTestCase, X, run_tests,  # noqa: E402
-                      send_client_message, wait_until)
+from xsession import (SCREEN_H, SCREEN_W, OtherWindow, ToolTestCase, X, XlibError,  # noqa: E402
+                      run_tests, send_client_message, wait_until)
 
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
@@ -73,8 +73,16 @@ class DesktopTest(ToolTestCase):
             t.click(x, y)
         return t.wait_for(lambda p: all(p[y][x] == RED for x, y in POINTS))
 
+    def grab_if_shown(self):
+        """The client area's pixels, or None while the window manager has it unmapped or at
+        another size."""
+        try:
+            return self.tool.grab()
+        except XlibError:
+            return None
+
     def assertPictureBack(self, picture, what):
-        if wait_until(lambda: self.tool.grab() == picture, timeout=20):
+        if wait_until(lambda: self.grab_if_shown() == picture, timeout=20):
             return
         now = self.tool.grab()
         differ = [(x, y) for y, (row_a, row_b) in enumerate(zip(now, picture))
