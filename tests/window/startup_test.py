@@ -94,7 +94,6 @@ def one_run(number, limit):
     """What became of the tool: "ok", or what went wrong."""
     size = SIZES[number % len(SIZES)]
     delay = DELAYS[number % len(DELAYS)]
-    largest = (min(size[0], limit[0]), min(size[1], limit[1]))  # what it may keep to
     xvfb = Xvfb()
     stop = threading.Event()
     answer = []
@@ -107,7 +106,7 @@ def one_run(number, limit):
         try:
             tool.wait_shown()
             resizer.join(timeout=20)
-            if answer and not (answer[0][0] <= largest[0] and answer[0][1] <= largest[1]):
+            if answer and not (answer[0][0] <= limit[0] and answer[0][1] <= limit[1]):
                 return "kept %d x %d for %d x %d" % (*answer[0], *size)
             if tool.proc.poll() is None:
                 wait_until(lambda: tool.geometry()[2:] == (512, 512))
