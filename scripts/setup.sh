@@ -6,12 +6,21 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building and running the tool needs.
 run_packages=(cmake make g++ libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev)
-# What the tests add: a display server, input (XTEST) and pixel grabbing, X's DAMAGE extension to
-# see what is drawn into a window, image conversion, the test and benchmark libraries, the
+# What the tests add: a display server, input through xdotool, Python's X protocol library
+# (XTEST input, pixels, X's DAMAGE extension to see what is drawn into a window), a window
+# manager, keyboard layouts and the tool to switch them, the test and benchmark libraries, the
 # scripting the window tests are written in, taskset to pin the benchmarks to two cores, and the
 # fuzzer's compiler.
-test_packages=(xvfb xdotool libxtst6 x11-apps x11-utils libxdamage1 imagemagick libgtest-dev
+test_packages=(xvfb xdotool python3-xlib openbox xkb-data x11-xkb-utils libgtest-dev
   libbenchmark-dev python3 procps util-linux clang libclang-rt-14-dev valgrind)
+# What the Windows build needs (scripts/windows): the mingw-w64 compilers, apt's keyring and
+# dpkg-source to fetch and unpack Debian's GLFW source package, and Debian's GoogleTest sources.
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix debian-archive-keyring
+  dpkg-dev xz-utils googletest)
+# What testing it adds: Wine to run it, xwd and ImageMagick to read the screen it draws; and the
+# validators of the Linux desktop files.
+windows_test_packages=(wine wine64 x11-apps imagemagick)
+desktop_test_packages=(desktop-file-utils appstream)
 
 missing_packages() {
   local p

@@ -41,6 +41,39 @@ TEST(InputMapping, KeyTokens) {
   }
 }
 
+// What the key types in the current layout, as glfwGetKeyName reports it: letters by that, the
+// bracket keys and the rest by their US places; the keypad's decimal key by Num Lock.
+TEST(InputMapping, KeysInOtherLayouts) {
+  constexpr int numLock = 0x20;  // GLFW_MOD_NUM_LOCK
+  struct Case {
+    const char* what;
+    int glfwKey;
+    int mods;
+    const char* typed;
+    int code;
+  };
+  const Case cases[] = {
+      {"Dvorak c at the US i place", 73, 0, "c", keys::c},
+      {"Dvorak o at the US s place", 83, 0, "o", keys::o},
+      {"Dvorak j at the US c place", 67, 0, "j", 'j'},
+      {"Dvorak s at the US ; place", 59, 0, "s", 's'},
+      {"Dvorak ' at the US q place", 81, 0, "'", 'q'},
+      {"Dvorak / at the US [ place", 91, 0, "/", keys::leftBracket},
+      {"Dvorak [ at the US - place", 45, 0, "[", '-'},
+      {"German z at the US y place", 89, 0, "z", 'z'},
+      {"German u-umlaut at the US [ place", 91, 0, "\xc3\xbc", keys::leftBracket},
+      {"German + at the US ] place", 93, 0, "+", keys::rightBracket},
+      {"Russian es at the US c place", 67, 0, "\xd1\x81", keys::c},
+      {"a key with no token typing a letter", -1, 0, "o", keys::o},
+      {"keypad decimal, Num Lock off", 330, 0, nullptr, keys::del},
+      {"keypad decimal, Num Lock on", 330, numLock, nullptr, keys::unknown},
+      {"Delete, Num Lock on", 261, numLock, nullptr, keys::del},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keyCodeFromGlfw(c.glfwKey, c.mods, c.typed), c.code) << c.what;
+  }
+}
+
 TEST(InputMapping, Buttons) {
   EXPECT_EQ(buttonFromGlfw(0), leftButton);
   EXPECT_EQ(buttonFromGlfw(1), rightButton);
@@ -107,6 +140,35 @@ TEST(Multisample, CascadeStepsDownOnlyWhenCreationFails) {
     EXPECT_EQ(got, c.expected) << "level " << c.level;
     EXPECT_EQ(tried, c.tried) << "level " << c.level;
   }
+}
+
+// The size limit is GL_MAX_VIEWPORT_DIMS, in framebuffer pixels; a window system that scales
+// counts the window's size in fewer units.
+TEST(SizeLimit, WindowSizesInFramebufferPixelsAndBack) {
+  struct Case {
+    int windowSize, framebufferSize;  // measured together: the ratio
+    int limit;
+    int largestWithin;  // the window size whose framebuffer just fits
+  };
+  const Case cases[] = {
+      {512, 512, 16384, 16384},    // no scaling
+      {512, 1024, 16384, 8192},    // twice as many framebuffer pixels (a HiDPI screen)
+      {800, 1200, 16384, 10922},   // 1.5: 10922 * 1.5 = 16383
+      {1000, 1250, 16384, 13107},  // 1.25: 13107 * 1.25 = 16383.75, shown in 16384
+      {1024, 512, 16384, 32768},   // fewer framebuffer pixels than units
+      {0, 0, 16384, 16384},        // no size yet: taken as unscaled
+      {512, 0, 16384, 16384},      // iconified on Windows: the framebuffer reports 0
+  };
+  for (const Case& c : cases) {
+    const int w = largestWindowSizeWithin(c.limit, c.windowSize, c.framebufferSize);
+    EXPECT_EQ(w, c.largestWithin) << c.windowSize << " in " << c.framebufferSize;
+    EXPECT_LE(toFramebufferPixels(w, c.windowSize, c.framebufferSize), c.limit) << w;
+    EXPECT_GT(toFramebufferPixels(w + 1, c.windowSize, c.framebufferSize), c.limit) << w;
+  }
+  // A part of a pixel counts as a whole one, so that a size is never let through too large.
+  EXPECT_EQ(toFramebufferPixels(3, 2, 3), 5);  // 4.5
+  EXPECT_EQ(toFramebufferPixels(30000, 1, 2), 60000);
+  EXPECT_EQ(toFramebufferPixels(32767, 32767, 65534), 65534);  // no overflow on the way
 }
 
 // An application that writes down every callback it receives.

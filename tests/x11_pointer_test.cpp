@@ -53,6 +53,7 @@ class X11PointerHook : public ::testing::Test {
     glfwTerminate();
   }
 
+  // button: the button pressed or released, or the buttons a motion has held (a mask).
   XEvent pointerEvent(int type, int x, int y, unsigned int button = 0) const {
     XEvent e{};
     e.type = type;
@@ -61,6 +62,7 @@ class X11PointerHook : public ::testing::Test {
       e.xmotion.window = xWindow;
       e.xmotion.x = x;
       e.xmotion.y = y;
+      e.xmotion.state = button;
     } else {
       e.xbutton.window = xWindow;
       e.xbutton.x = x;
@@ -103,13 +105,49 @@ TEST_F(X11PointerHook, EventsPutBackWithoutTheConverterAreNotReadPast) {
 
   // Afterwards the hook keeps up with what is read and dispatched, each at its own position.
   sendThroughServer(pointerEvent(ButtonPress, 0, 0, Button1), ButtonPressMask);
-  sendThroughServer(pointerEvent(MotionNotify, 3, 4), PointerMotionMask);
+  sendThroughServer(pointerEvent(MotionNotify, 3, 4, Button1Mask), PointerMotionMask);
   XEvent back = pointerEvent(ButtonRelease, 50, 50, Button1);
   XPutBackEvent(display, &back);
   sendThroughServer(pointerEvent(ButtonRelease, 5, 6, Button1), ButtonReleaseMask);
   glfwPollEvents();
   pointer.handOverDispatched(driver);
   EXPECT_EQ(app.seen, (std::vector<Seen>{{'m', 7, 8}, {'p', 0, 0}, {'d', 3, 4}, {'r', 5, 6}}));
+}
+
+// A release that reached another window: the next motion, with no button held, ends the drag
+// where it was before it moves the pointer.
+TEST_F(X11PointerHook, AMotionWithNoButtonHeldEndsTheDrag) {
+  PointerLog app;
+  RecordingGraphics graphics;
+  AppDriver driver(app, graphics);
+  X11PointerEvents pointer(window);
+  sendThroughServer(pointerEvent(ButtonPress, 10, 10, Button1), ButtonPressMask);
+  sendThroughServer(pointerEvent(MotionNotify, 20, 20, Button1Mask), PointerMotionMask);
+  sendThroughServer(pointerEvent(MotionNotify, 30, 30, Button3Mask), PointerMotionMask);
+  sendThroughServer(pointerEvent(MotionNotify, 40, 40), PointerMotionMask);
+  sendThroughServer(pointerEvent(MotionNotify, 50, 50), PointerMotionMask);
+  glfwPollEvents();
+  pointer.handOverDispatched(driver);
+  EXPECT_EQ(app.seen, (std::vector<Seen>{{'p', 10, 10},
+                                         {'d', 20, 20},
+                                         {'d', 30, 30},
+                                         {'r', 30, 30},
+                                         {'m', 40, 40},
+                                         {'m', 50, 50}}));
+}
+
+TEST_F(X11PointerHook, TheWindowDestroyedByAnotherClientIsNoticed) {
+  X11PointerEvents pointer(window);
+  glfwPollEvents();
+  EXPECT_FALSE(pointer.windowDestroyed());
+  Display* other = XOpenDisplay(DisplayString(display));
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, xWindow);
+  XCloseDisplay(other);
+  XSync(display, False);
+  glfwPollEvents();
+  EXPECT_TRUE(pointer.windowDestroyed());
+  ignoreErrorsOfGoneWindow();  // GLFW's teardown of the gone window fails request by request
 }
 
 }  // namespace

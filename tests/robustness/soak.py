@@ -40,7 +40,6 @@ the tool with exit code 0.
 """
 
 import argparse
-import ctypes
 import os
 import random
 import statistics
@@ -49,8 +48,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
-from xsession import (SCREEN_H, SCREEN_W, Tool, Xvfb, open_display, wait_until,  # noqa: E402
-                      xlib)
+from xsession import SCREEN_H, SCREEN_W, OtherWindow, Tool, Xvfb, wait_until  # noqa: E402
 
 ALLOWED_RATE = 30.0  # KiB a minute of heap in use while the tool draws frames with nothing to do
 ALLOWED_CXX_GROWTH = 256  # KiB through operator new, between the first and last quiet moments
@@ -94,41 +92,6 @@ def read_probe(path):
                 samples.append((int(fields[0]) / 1000.0, int(fields[1]) / 1024.0,
                                 int(fields[2]) / 1024.0))
     return samples
-
-
-class OtherWindow:
-    """Another client's window on the display: mapped over the tool's, or small in a corner to
-    take the keyboard focus. Xlib through ctypes, with X errors ignored rather than fatal."""
-
-    def __init__(self, display_name):
-        self.x11 = x11 = xlib()
-        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-        self.ignore_errors = handler_type(lambda display, event: 0)  # kept: Xlib holds it
-        x11.XSetErrorHandler(self.ignore_errors)
-        self.dpy = open_display(x11, display_name)
-        self.window = x11.XCreateSimpleWindow(self.dpy, x11.XDefaultRootWindow(self.dpy), 0, 0,
-                                              50, 50, 0, 0, 0x808080)
-        x11.XStoreName(self.dpy, self.window, b"soak: another window")
-        x11.XSync(self.dpy, 0)
-
-    def show(self, left, top, width, height):
-        self.x11.XMoveResizeWindow(self.dpy, self.window, left, top, max(1, width),
-                                   max(1, height))
-        self.x11.XMapRaised(self.dpy, self.window)
-        self.x11.XSync(self.dpy, 0)
-
-    def take_focus(self):
-        self.show(SCREEN_W - 50, SCREEN_H - 50, 50, 50)
-        self.x11.XSetInputFocus(self.dpy, self.window, 2, 0)  # RevertToParent, CurrentTime
-        self.x11.XSync(self.dpy, 0)
-
-    def hide(self):
-        self.x11.XUnmapWindow(self.dpy, self.window)
-        self.x11.XSync(self.dpy, 0)
-
-    def close(self):
-        self.x11.XDestroyWindow(self.dpy, self.window)
-        self.x11.XCloseDisplay(self.dpy)
 
 
 class RandomInput:
@@ -353,7 +316,7 @@ def soak(tool_path, probe_path, seconds, seed):
         t = Tool(xvfb, tool_path, env)
         other = None
         try:
-            other = OtherWindow(xvfb.display)
+            other = OtherWindow(xvfb.display, "soak: another window")
             pid = t.proc.pid
             if not wait_until(lambda: os.path.getsize(probe_file) > 0 if os.path.exists(
                     probe_file) else False, timeout=10):

@@ -6,13 +6,13 @@ Usage: edges_test.py TOOL
 """
 
 import os
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import (Tool, ToolTestCase, Xvfb, move_focus_to_root, request_size,  # noqa: E402
-                      run_tests, send_burst, wait_until)
+from xsession import (OtherWindow, Tool, ToolTestCase, Xvfb, XlibError,  # noqa: E402
+                      connect, move_focus_to_root, request_size, run_tests, send_burst,
+                      wait_until)
 
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
@@ -28,10 +28,10 @@ class ToolTest(ToolTestCase):
         self.tool.click(x, y)
         self.tool.down()
 
-    def assertPicture(self, red, white):
+    def assertPicture(self, red, white, timeout=10):
         """Waits until every pixel in red is red, then expects every one in white white."""
         t = self.tool
-        shown = wait_until(lambda: all(t.pixel(x, y) == RED for x, y in red))
+        shown = wait_until(lambda: all(t.pixel(x, y) == RED for x, y in red), timeout=timeout)
         pixels = t.grab()
         for x, y in red:
             self.assertEqual(pixels[y][x], RED, "pixel (%d, %d)" % (x, y))
@@ -91,6 +91,26 @@ class FocusLossTest(ToolTest):
         self.assertPicture([(100, 100), (400, 350)], [(0, 0), (300, 300), (380, 300)])
 
 
+class ReleaseElsewhereTest(ToolTest):
+    def test_a_motion_with_no_button_held_ends_the_drag_whose_release_went_elsewhere(self):
+        t = self.tool
+        other = OtherWindow(self.xvfb.display)
+        self.addCleanup(other.close)
+        other.take_focus()  # so that no focus change ends the drag
+        self.grab_new_point(300, 300)
+        t.move(400, 350)
+        t.wait_for(lambda p: p[350][400] == RED)
+        # The window goes away under the pointer, the button goes up elsewhere, the window comes
+        # back and the pointer moves over it with no button held.
+        self.xvfb.run("xdotool", "windowunmap", "--sync", t.window)
+        t.up()
+        self.xvfb.run("xdotool", "windowmap", "--sync", t.window)
+        t.move(380, 300)
+        t.move(200, 250)
+        t.click(100, 100)  # shown once every earlier event has been handled
+        self.assertPicture([(100, 100), (400, 350)], [(300, 300), (380, 300), (200, 250)])
+
+
 class EnormousWindowTest(ToolTest):
     def test_survives_the_largest_window_and_draws_after_it(self):
         t = self.tool
@@ -99,7 +119,7 @@ class EnormousWindowTest(ToolTest):
         def size_or_gone():
             try:
                 return t.proc.poll() is None and t.geometry()[2:]
-            except subprocess.CalledProcessError:  # the window went with the tool
+            except XlibError:  # the window went with the tool
                 return False
 
         # The tool asks for a size it can draw instead.
@@ -111,9 +131,41 @@ class EnormousWindowTest(ToolTest):
         request_size(t, 512, 512)
         wait_until(lambda: t.geometry()[2:] == (512, 512))
         t.click(256, 256)
-        self.assertPicture([(256, 256)], [(100, 100)])
+        # A frame may have been drawn at the largest size meanwhile: seconds in a software driver.
+        self.assertPicture([(256, 256)], [(100, 100)], timeout=60)
         t.key("Escape")
         self.assertEqual(t.wait_exit(), 0)
+
+
+def destroy_window(xvfb, tool):
+    xvfb.run("xdotool", "windowclose", tool.window)  # XDestroyWindow
+
+
+def destroy_parent(xvfb, tool):
+    """The window reparented into another client's, which then goes with its client."""
+    conn = connect(xvfb.display)
+    screen = conn.screen()
+    parent = screen.root.create_window(0, 0, 600, 600, 0, screen.root_depth)
+    conn.create_resource_object("window", int(tool.window)).reparent(parent, 10, 10)
+    conn.sync()
+    conn.close()
+
+
+class WindowDestroyedTest(unittest.TestCase):
+    def test_window_destroyed_by_another_client_ends_the_tool_with_one_line(self):
+        for name, destroy in [("destroyed", destroy_window), ("its parent gone", destroy_parent)]:
+            with self.subTest(name):
+                xvfb = Xvfb()
+                self.addCleanup(xvfb.close)
+                tool = Tool(xvfb, ToolTestCase.TOOL)
+                self.addCleanup(tool.close)
+                tool.click(200, 200)
+                destroy(xvfb, tool)
+                self.assertEqual(tool.wait_exit(), 1)
+                lines = tool.proc.stderr.read().strip().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("kelpwise: "), lines[0])
+                self.assertIn("destroyed", lines[0])
 
 
 class LostDisplayTest(unittest.TestCase):

@@ -3,8 +3,6 @@
 Every process started here is ended by its process id, whatever happens to the test.
 """
 
-import ctypes
-import ctypes.util
 import os
 import subprocess
 import sys
@@ -12,8 +10,19 @@ import tempfile
 import time
 import unittest
 
+try:
+    import Xlib  # noqa: F401
+except ImportError:
+    # Debian's python3-xlib lives where Debian's own interpreter looks; another python3 first on
+    # PATH (pyenv, a virtual environment) does not look there. The package is pure Python.
+    sys.path.append("/usr/lib/python3/dist-packages")
+from Xlib import X, XK, display as xdisplay, protocol  # noqa: E402
+from Xlib.error import ConnectionClosedError, XError as XlibError  # noqa: E402
+from Xlib.ext import damage, xtest  # noqa: E402
+
 SCREEN_W, SCREEN_H = 1280, 1024
 TITLE = "Quadstrip from polyline"
+OPENBOX_RC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openbox_rc.xml")
 
 
 def wait_until(predicate, timeout=10.0, step=0.05):
@@ -66,6 +75,7 @@ class Xvfb:
     """Xvfb on a display number it picks itself, checked against its lock file."""
 
     def __init__(self):
+        self.conn = None
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
@@ -90,14 +100,79 @@ class Xvfb:
         return subprocess.run(list(args), env=self.env, check=check, capture_output=True,
                               text=True, timeout=30).stdout
 
+    def connection(self):
+        """The harness's own X connection to this display, opened on first use."""
+        if self.conn is None:
+            self.conn = connect(self.display)
+        return self.conn
+
+    def close(self):
+        if self.conn is not None:
+            try:
+                self.conn.close()
+            except (OSError, XlibError, ConnectionClosedError):
+                pass  # the server went first
+            self.conn = None
+        end_process(self.proc)
+
+
+class Openbox:
+    """openbox managing a display with the tests' own configuration (openbox_rc.xml says what it
+    leaves out, and why), its files in a directory of its own, ended by its process id."""
+
+    def __init__(self, xvfb):
+        self.home = tempfile.TemporaryDirectory(prefix="kelpwise-openbox-")
+        env = dict(xvfb.env, XDG_CONFIG_HOME=self.home.name, XDG_CACHE_HOME=self.home.name)
+        self.proc = subprocess.Popen(["openbox", "--sm-disable", "--config-file", OPENBOX_RC],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        conn = xvfb.connection()
+        check = conn.intern_atom("_NET_SUPPORTING_WM_CHECK")
+
+        def managing():
+            if self.proc.poll() is not None:
+                raise RuntimeError("openbox exited with %s" % self.proc.returncode)
+            return conn.screen().root.get_full_property(check, X.AnyPropertyType) is not None
+
+        try:
+            if not wait_until(managing, timeout=20):
+                raise RuntimeError("openbox did not take the display")
+        except BaseException:
+            self.close()
+            raise
+
     def close(self):
         end_process(self.proc)
+        self.home.cleanup()
+
+
+def connect(display_name):
+    return xdisplay.Display(display_name)
+
+
+def viewable_windows_named(conn, name):
+    """The viewable windows titled name, a window manager's frames looked into."""
+    found = []
+    pending = [conn.screen().root]
+    while pending:
+        window = pending.pop()
+        try:
+            children = window.query_tree().children
+            for child in children:
+                if child.get_attributes().map_state != X.IsViewable:
+                    continue
+                if child.get_wm_name() == name:
+                    found.append(child)
+                pending.append(child)
+        except XlibError:  # gone meanwhile
+            continue
+    return found
 
 
 class Tool:
     """The tool running on an Xvfb display, its window found by title."""
 
-    def __init__(self, xvfb, path, extra_env=None):
+    def __init__(self, xvfb, path, extra_env=None, shown=True):
+        """Starts the tool; with shown, waits until its window shows its first frame."""
         self.x = xvfb
         env = dict(xvfb.env)
         # The GL driver keeps allocations until exit; the project's own code is leak-checked
@@ -106,43 +181,47 @@ class Tool:
         env.update(extra_env or {})
         self.proc = subprocess.Popen([path], env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
-        self.window = wait_until(self._find, timeout=20)
-        if not self.window:
+        if shown:
+            self.wait_shown()
+
+    def wait_shown(self):
+        found = wait_until(self._find, timeout=20)
+        if not found:
             self.close()
             raise RuntimeError("no window titled %r appeared" % TITLE)
+        self.xwindow = found
+        self.window = str(found.id)  # as xdotool takes it
         self.left, self.top, self.width, self.height = self.geometry()
-        # The window is usable once its first frame shows: white.
-        wait_until(lambda: self.pixel(self.width // 2, self.height // 2) == (255, 255, 255))
+        # The window is usable once its first frame shows: white, from a pixel on the screen
+        # whatever the window's size.
+        x, y = min(self.width // 2, 100), min(self.height // 2, 100)
+        wait_until(lambda: self.pixel(x, y) == (255, 255, 255))
 
     def _find(self):
         if self.proc.poll() is not None:
             raise RuntimeError("the tool exited early: %s" % self.proc.stderr.read())
-        out = self.x.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE,
-                         check=False)
-        ids = out.split()
-        return ids[0] if ids else None
+        found = viewable_windows_named(self.x.connection(), TITLE)
+        return found[0] if found else None
 
     def geometry(self):
-        info = self.x.run("xwininfo", "-id", self.window)
-        fields = {}
-        for line in info.splitlines():
-            key, _, value = line.strip().partition(":")
-            fields[key] = value.strip()
-        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
-                int(fields["Width"]), int(fields["Height"]))
+        """(left, top, width, height) of the client area on the screen; XlibError when the
+        window is gone."""
+        root = self.x.connection().screen().root
+        size = self.xwindow.get_geometry()
+        origin = root.translate_coords(self.xwindow, 0, 0)
+        return origin.x, origin.y, size.width, size.height
 
     def grab(self):
-        """The client area's pixels as rows of (r, g, b)."""
-        xwd = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.x.env,
-                             check=True, capture_output=True, timeout=30).stdout
-        raw = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd,
-                             check=True, capture_output=True, timeout=30).stdout
+        """The client area's pixels as rows of (r, g, b). The area must lie on the screen."""
         w, h = self.width, self.height
-        return [[tuple(raw[(y * w + x) * 3:(y * w + x) * 3 + 3]) for x in range(w)]
+        data = self.xwindow.get_image(0, 0, w, h, X.ZPixmap, 0xffffffff).data
+        row = len(data) // h  # the screen's 24 bits in 32: blue, green, red, pad
+        return [[(data[i + 2], data[i + 1], data[i]) for i in range(y * row, y * row + 4 * w, 4)]
                 for y in range(h)]
 
     def pixel(self, x, y):
-        return self.grab()[y][x]
+        data = self.xwindow.get_image(x, y, 1, 1, X.ZPixmap, 0xffffffff).data
+        return data[2], data[1], data[0]
 
     # Input at client coordinates, sent as absolute screen ones (xdotool cannot take
     # negative window-relative coordinates).
@@ -160,7 +239,18 @@ class Tool:
         self.x.run("xdotool", "mouseup", str(button))
 
     def key(self, *names):
+        """The keys that type these keysyms in the current layout, as xdotool finds them."""
         self.x.run("xdotool", "key", "--delay", "20", *names)
+
+    def press_keycodes(self, *codes):
+        """Keys by their X keycodes, whatever they type: pressed and released 20 ms apart (GLFW
+        takes two presses of one key in the same millisecond for one)."""
+        conn = self.x.connection()
+        for code in codes:
+            xtest.fake_input(conn, X.KeyPress, code)
+            xtest.fake_input(conn, X.KeyRelease, code)
+            conn.sync()
+            time.sleep(0.02)
 
     def wait_for(self, shows, timeout=20.0):
         """Grabs the client area until shows(pixels) holds, and returns those pixels; the last
@@ -195,10 +285,14 @@ class ToolTestCase(unittest.TestCase):
     ended whatever happens. TOOL is the tool's path, set by run_tests."""
 
     TOOL = None
+    WINDOW_MANAGER = False  # True: openbox manages the display before the tool starts
 
     def setUp(self):
         self.xvfb = Xvfb()
         self.addCleanup(self.xvfb.close)
+        if self.WINDOW_MANAGER:
+            self.wm = Openbox(self.xvfb)
+            self.addCleanup(self.wm.close)
         self.tool = Tool(self.xvfb, ToolTestCase.TOOL)
         self.addCleanup(self.tool.close)
 
@@ -209,78 +303,36 @@ def run_tests():
     unittest.main(module="__main__", verbosity=2)
 
 
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-
-class _Event(ctypes.Union):
-    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-def xlib():
-    """libX11 through ctypes, with the prototypes of every call the tests make."""
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-    u, i, ptr, win = ctypes.c_uint, ctypes.c_int, ctypes.c_void_p, ctypes.c_ulong
-    x11.XOpenDisplay.restype = ptr
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDefaultRootWindow.restype = win
-    x11.XDefaultRootWindow.argtypes = [ptr]
-    x11.XBlackPixel.restype = win
-    x11.XBlackPixel.argtypes = [ptr, i]
-    x11.XCreateSimpleWindow.restype = win
-    x11.XCreateSimpleWindow.argtypes = [ptr, win, i, i, u, u, u, win, win]
-    for name in ("XMapRaised", "XUnmapWindow", "XDestroyWindow"):
-        getattr(x11, name).argtypes = [ptr, win]
-    x11.XStoreName.argtypes = [ptr, win, ctypes.c_char_p]
-    x11.XMoveResizeWindow.argtypes = [ptr, win, i, i, u, u]
-    x11.XSetInputFocus.argtypes = [ptr, win, i, win]
-    x11.XInternAtom.restype = win
-    x11.XInternAtom.argtypes = [ptr, ctypes.c_char_p, i]
-    x11.XSendEvent.argtypes = [ptr, win, i, ctypes.c_long, ctypes.POINTER(_Event)]
-    x11.XStringToKeysym.restype = win
-    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
-    x11.XKeysymToKeycode.restype = ctypes.c_ubyte
-    x11.XKeysymToKeycode.argtypes = [ptr, win]
-    x11.XSync.argtypes = [ptr, i]
-    x11.XFlush.argtypes = [ptr]
-    x11.XPending.argtypes = [ptr]
-    x11.XNextEvent.argtypes = [ptr, ctypes.POINTER(_Event)]
-    x11.XCloseDisplay.argtypes = [ptr]
-    return x11
-
-
-def open_display(x11, display_name):
-    dpy = x11.XOpenDisplay(display_name.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display " + display_name)
-    return dpy
+def send_client_message(display_name, window, message_type, data, to_root=False):
+    """A client message about window: to the window itself (as WM_PROTOCOLS go), or to the root
+    window, where a window manager takes requests about the windows it manages."""
+    conn = connect(display_name)
+    try:
+        target = conn.create_resource_object("window", window)
+        event = protocol.event.ClientMessage(
+            window=target, client_type=conn.intern_atom(message_type),
+            data=(32, [conn.intern_atom(d) if isinstance(d, str) else d
+                       for d in (list(data) + [0] * 5)[:5]]))
+        if to_root:
+            mask = X.SubstructureRedirectMask | X.SubstructureNotifyMask
+            conn.screen().root.send_event(event, event_mask=mask)
+        else:
+            target.send_event(event, event_mask=0)
+        conn.sync()
+    finally:
+        conn.close()
 
 
 def send_delete_window(display_name, window):
-    x11 = xlib()
-    dpy = open_display(x11, display_name)
-    try:
-        event = _Event()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
-        x11.XFlush(dpy)
-    finally:
-        x11.XCloseDisplay(dpy)
+    send_client_message(display_name, window, "WM_PROTOCOLS",
+                        ["WM_DELETE_WINDOW", X.CurrentTime])
 
 
 def move_focus_to_root(xvfb):
     """What another client does when it takes the keyboard focus: here to the root window."""
-    info = xvfb.run("xwininfo", "-root")
-    root = next(line.split()[3] for line in info.splitlines() if "Window id:" in line)
-    xvfb.run("xdotool", "windowfocus", root)
+    conn = xvfb.connection()
+    conn.set_input_focus(conn.screen().root, X.RevertToPointerRoot, X.CurrentTime)
+    conn.sync()
 
 
 def request_size(tool, width, height):
@@ -292,50 +344,69 @@ def send_burst(tool, steps):
     """Input steps at client coordinates, sent through XTEST with a single flush so that the
     server makes all their events at once: ("move", x, y), ("down",), ("up",), ("click",),
     ("key", keysym name)."""
-    x11 = xlib()
-    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-    xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
-                                          ctypes.c_int, ctypes.c_ulong]
-    xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                          ctypes.c_ulong]
-    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
-                                       ctypes.c_ulong]
-    dpy = open_display(x11, tool.x.display)
+    conn = connect(tool.x.display)
     try:
         for step in steps:
             if step[0] == "move":
-                xtst.XTestFakeMotionEvent(dpy, -1, tool.left + step[1], tool.top + step[2], 0)
+                xtest.fake_input(conn, X.MotionNotify, x=tool.left + step[1],
+                                 y=tool.top + step[2])
             elif step[0] == "key":
-                code = x11.XKeysymToKeycode(dpy, x11.XStringToKeysym(step[1].encode()))
-                xtst.XTestFakeKeyEvent(dpy, code, 1, 0)
-                xtst.XTestFakeKeyEvent(dpy, code, 0, 0)
+                code = conn.keysym_to_keycode(XK.string_to_keysym(step[1]))
+                xtest.fake_input(conn, X.KeyPress, code)
+                xtest.fake_input(conn, X.KeyRelease, code)
             else:
-                for down in {"down": [1], "up": [0], "click": [1, 0]}[step[0]]:
-                    xtst.XTestFakeButtonEvent(dpy, 1, down, 0)
+                for kind in {"down": [X.ButtonPress], "up": [X.ButtonRelease],
+                             "click": [X.ButtonPress, X.ButtonRelease]}[step[0]]:
+                    xtest.fake_input(conn, kind, 1)
+        conn.sync()  # python-xlib's close alone may drop what it has not sent yet
     finally:
-        x11.XCloseDisplay(dpy)  # flushes
+        conn.close()
 
 
-class Cover:
+class OtherWindow:
+    """Another client's window on the display, grey, unmapped until shown: put over the tool's,
+    or small in a corner to take the keyboard focus. X errors are ignored rather than fatal."""
+
+    def __init__(self, display_name, name="another window"):
+        self.conn = connect(display_name)
+        self.conn.set_error_handler(lambda error, request: None)
+        screen = self.conn.screen()
+        self.window = screen.root.create_window(0, 0, 50, 50, 0, screen.root_depth,
+                                                background_pixel=0x808080)
+        self.window.set_wm_name(name)
+        self.conn.sync()
+
+    def show(self, left, top, width, height):
+        self.window.configure(x=left, y=top, width=max(1, width), height=max(1, height))
+        self.window.map()
+        self.window.configure(stack_mode=X.Above)
+        self.conn.sync()
+
+    def take_focus(self):
+        self.show(SCREEN_W - 50, SCREEN_H - 50, 50, 50)
+        self.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.conn.sync()
+
+    def hide(self):
+        self.window.unmap()
+        self.conn.sync()
+
+    def close(self):
+        if self.conn is not None:
+            self.window.destroy()
+            self.conn.sync()
+            self.conn.close()
+            self.conn = None
+
+
+class Cover(OtherWindow):
     """A black window of another client mapped over an area of the screen until closed, as a
     window placed over the tool and taken away again."""
 
     def __init__(self, display_name, left, top, width, height):
-        self.x11 = xlib()
-        self.dpy = open_display(self.x11, display_name)
-        black = self.x11.XBlackPixel(self.dpy, 0)
-        self.window = self.x11.XCreateSimpleWindow(
-            self.dpy, self.x11.XDefaultRootWindow(self.dpy), left, top, width, height, 0,
-            black, black)
-        self.x11.XMapRaised(self.dpy, self.window)
-        self.x11.XSync(self.dpy, 0)
-
-    def close(self):
-        if self.dpy:
-            self.x11.XDestroyWindow(self.dpy, self.window)
-            self.x11.XSync(self.dpy, 0)
-            self.x11.XCloseDisplay(self.dpy)
-            self.dpy = None
+        super().__init__(display_name, "cover")
+        self.window.change_attributes(background_pixel=self.conn.screen().black_pixel)
+        self.show(left, top, width, height)
 
 
 class DamageCounter:
@@ -343,37 +414,27 @@ class DamageCounter:
     (its swap puts the picture into the window) reports at least one."""
 
     def __init__(self, display_name, window):
-        self.x11 = xlib()
-        self.xd = ctypes.CDLL(ctypes.util.find_library("Xdamage"))
-        self.xd.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
-                                                  ctypes.POINTER(ctypes.c_int)]
-        self.xd.XDamageCreate.restype = ctypes.c_ulong
-        self.xd.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
-        self.xd.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.dpy = open_display(self.x11, display_name)
-        event_base, error_base = ctypes.c_int(), ctypes.c_int()
-        if not self.xd.XDamageQueryExtension(self.dpy, ctypes.byref(event_base),
-                                             ctypes.byref(error_base)):
+        self.conn = connect(display_name)
+        if not self.conn.has_extension("DAMAGE"):
             self.close()
             raise RuntimeError("the display has no DAMAGE extension")
-        self.notify = event_base.value  # XDamageNotify is the extension's first event
-        self.damage = self.xd.XDamageCreate(self.dpy, window, 0)  # XDamageReportRawRectangles
-        self.x11.XSync(self.dpy, 0)
+        self.conn.damage_query_version()  # the extension serves a client only after this
+        self.notify = self.conn.extension_event.DamageNotify
+        target = self.conn.create_resource_object("window", window)
+        self.damage = target.damage_create(damage.DamageReportRawRectangles)
+        self.conn.sync()
 
     def take(self):
         """The reports that arrived since the last call."""
-        self.x11.XSync(self.dpy, 0)
-        event = _Event()
+        self.conn.sync()
         count = 0
-        while self.x11.XPending(self.dpy):
-            self.x11.XNextEvent(self.dpy, ctypes.byref(event))
-            if event.xclient.type == self.notify:
-                count += 1
+        while self.conn.pending_events():
+            count += self.conn.next_event().type == self.notify
         return count
 
     def close(self):
-        if self.dpy:
+        if self.conn is not None:
             if getattr(self, "damage", None):
-                self.xd.XDamageDestroy(self.dpy, self.damage)
-            self.x11.XCloseDisplay(self.dpy)
-            self.dpy = None
+                self.conn.damage_destroy(self.damage)
+            self.conn.close()
+            self.conn = None

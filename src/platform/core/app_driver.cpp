@@ -94,6 +94,10 @@ void AppDriver::releaseAt(int button, std::int32_t x, std::int32_t y) {
 }
 
 void AppDriver::focusLost() {
+  releaseMissed();
+}
+
+void AppDriver::releaseMissed() {
   if (!held) {
     return;
   }

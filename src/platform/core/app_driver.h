@@ -27,8 +27,11 @@ class AppDriver {
   void buttonReleased(int button);
   void buttonPressed(int button, double x, double y);
   void buttonReleased(int button, double x, double y);
-  // A release at the last position delivered, if a button is held.
+  // A release at the last position delivered, if a button is held: the focus went to another
+  // window (the window system then sends no release), or a motion came with no button held
+  // (the release went to another window).
   void focusLost();
+  void releaseMissed();
   // onMouseWheel at the last position delivered.
   void wheelTurned(double increment);
   void keyPressed(int code);  // also every auto-repeat

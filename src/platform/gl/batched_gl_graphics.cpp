@@ -1,12 +1,11 @@
 // Graphics that batches a frame's lines and discs by state and keeps their order in depth.
 #include "platform/gl/batched_gl_graphics.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/gl/gl_graphics.h"
+#include "platform/gl/opengl.h"
 
 namespace kelpwise {
 

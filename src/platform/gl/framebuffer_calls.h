@@ -2,7 +2,9 @@
 // beyond what every libGL exports, so they come by name from the window system's loader.
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl/opengl.h"
+
+// After OpenGL's own header, which it extends.
 #include <GL/glext.h>
 
 namespace kelpwise {

@@ -1,9 +1,9 @@
 // Drawing on a legacy OpenGL context.
 #include "platform/gl/gl_graphics.h"
 
-#include <GL/gl.h>
-
 #include <cmath>
+
+#include "platform/gl/opengl.h"
 
 namespace kelpwise {
 

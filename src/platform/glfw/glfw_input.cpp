@@ -7,7 +7,20 @@
 
 namespace kelpwise {
 
-int keyCodeFromGlfw(int glfwKey) {
+namespace {
+bool isLowerLatinLetter(const char* typed) {
+  return typed != nullptr && typed[0] >= 'a' && typed[0] <= 'z' && typed[1] == '\0';
+}
+}  // namespace
+
+int keyCodeFromGlfw(int glfwKey, int mods, const char* typed) {
+  if (glfwKey == GLFW_KEY_LEFT_BRACKET || glfwKey == GLFW_KEY_RIGHT_BRACKET) {
+    return glfwKey;
+  }
+  // Under Dvorak, for one, letters sit on US punctuation places and marks on US letter places.
+  if (isLowerLatinLetter(typed)) {
+    return typed[0];
+  }
   if (glfwKey >= GLFW_KEY_A && glfwKey <= GLFW_KEY_Z) {
     return glfwKey - GLFW_KEY_A + 'a';
   }
@@ -20,6 +33,8 @@ int keyCodeFromGlfw(int glfwKey) {
       return keys::escape;
     case GLFW_KEY_DELETE:
       return keys::del;
+    case GLFW_KEY_KP_DECIMAL:
+      return (mods & GLFW_MOD_NUM_LOCK) != 0 ? keys::unknown : keys::del;
     case GLFW_KEY_BACKSPACE:
       return keys::backspace;
     case GLFW_KEY_TAB:

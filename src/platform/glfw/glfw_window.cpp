@@ -51,8 +51,9 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   // GLFW_SAMPLES is a soft constraint; step down only when creation itself fails.
   createWithCascade(antiAliasing, [&](int samples) {
     glfwWindowHint(GLFW_SAMPLES, samples);
-    window = glfwCreateWindow(settings.windowWidth, settings.windowHeight, settings.title.c_str(),
-                              nullptr, nullptr);
+    // Untitled: GLFW draws and presents the new context once before it returns, and a resize
+    // by another client then, with no size limit yet, can abort the driver. launch titles it.
+    window = glfwCreateWindow(settings.windowWidth, settings.windowHeight, "", nullptr, nullptr);
     return window != nullptr;
   });
   return window;
@@ -70,21 +71,56 @@ void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
                    monitorY + (mode->height - settings.windowHeight) / 2);
 }
 
+int toFramebufferPixels(int size, int windowSize, int framebufferSize) {
+  if (windowSize <= 0 || framebufferSize <= 0) {
+    return size;
+  }
+  const long long scaled = static_cast<long long>(size) * framebufferSize;
+  return static_cast<int>((scaled + windowSize - 1) / windowSize);
+}
+
+int largestWindowSizeWithin(int limit, int windowSize, int framebufferSize) {
+  if (windowSize <= 0 || framebufferSize <= 0) {
+    return limit;
+  }
+  return static_cast<int>(static_cast<long long>(limit) * windowSize / framebufferSize);
+}
+
+namespace {
+// The window and framebuffer sizes now, measured together: their ratio.
+struct Sizes {
+  int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
+};
+
+Sizes sizesOf(GLFWwindow* window) {
+  Sizes now;
+  glfwGetWindowSize(window, &now.width, &now.height);
+  glfwGetFramebufferSize(window, &now.fbWidth, &now.fbHeight);
+  return now;
+}
+}  // namespace
+
 SizeLimit limitSizeToViewport(GLFWwindow* window) {
   GLint dims[2] = {0, 0};
-  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
-  glfwSetWindowSizeLimits(window, GLFW_DONT_CARE, GLFW_DONT_CARE, dims[0], dims[1]);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);  // framebuffer pixels
+  const Sizes now = sizesOf(window);
+  glfwSetWindowSizeLimits(window, GLFW_DONT_CARE, GLFW_DONT_CARE,
+                          largestWindowSizeWithin(dims[0], now.width, now.fbWidth),
+                          largestWindowSizeWithin(dims[1], now.height, now.fbHeight));
   return SizeLimit{dims[0], dims[1]};
 }
 
 bool keepWithinLimit(GLFWwindow* window, SizeLimit limit, int width, int height) {
-  if (width <= limit.width && height <= limit.height) {
+  const Sizes now = sizesOf(window);
+  if (toFramebufferPixels(width, now.width, now.fbWidth) <= limit.width &&
+      toFramebufferPixels(height, now.height, now.fbHeight) <= limit.height) {
     return true;
   }
   // The size now, not the one reported: a later request may already have replaced it.
-  glfwGetWindowSize(window, &width, &height);
-  if (width > limit.width || height > limit.height) {
-    glfwSetWindowSize(window, std::min(width, limit.width), std::min(height, limit.height));
+  if (now.fbWidth > limit.width || now.fbHeight > limit.height) {
+    glfwSetWindowSize(
+        window, std::min(now.width, largestWindowSizeWithin(limit.width, now.width, now.fbWidth)),
+        std::min(now.height, largestWindowSizeWithin(limit.height, now.height, now.fbHeight)));
   }
   return false;
 }

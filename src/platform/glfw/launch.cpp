@@ -3,8 +3,11 @@
 // the heap settings main makes first.
 #include "platform/glfw/launch.h"
 
+// Windows' own OpenGL header stops at 1.1; GL_SAMPLES and GL_MULTISAMPLE come from glext.h.
+#define GLFW_INCLUDE_GLEXT
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
 #include <optional>
@@ -21,6 +24,7 @@
 #include "platform/gl/kept_layer.h"
 #include "platform/glfw/glfw_input.h"
 #include "platform/glfw/glfw_window.h"
+#include "platform/glfw/startup_failure.h"
 #include "platform/glfw/x11_quirks.h"
 
 namespace kelpwise {
@@ -35,8 +39,7 @@ void recordGlfwError(int, const char* description) {
 
 // One line naming the cause: GLFW's own description says which display or driver failed.
 void fail(const char* what) {
-  std::fprintf(stderr, "kelpwise: %s: %s\n", what,
-               lastGlfwError.empty() ? "no reason given" : lastGlfwError.c_str());
+  reportStartupFailure(what, lastGlfwError.empty() ? "no reason given" : lastGlfwError.c_str());
 }
 
 // What the callbacks reach through the window's user pointer.
@@ -45,6 +48,17 @@ struct WindowState {
   X11PointerEvents& pointer;
   FramePresenter& presenter;
   SizeLimit sizeLimit;
+  // Larger than the context can draw, until the size asked for instead comes: a frame drawn
+  // then would be of that size, and near 32767 x 32767 the driver aborts presenting it.
+  bool oversize = false;
+  // The window and framebuffer sizes GLFW last reported. The projection follows these, not the
+  // size the server has now: a window manager may send its ConfigureNotify before it resizes
+  // the window (openbox, restoring from maximised), and GLFW 3.3.8 drops the server's own that
+  // follows as a repeat (processEvent, src/x11_window.c).
+  int width = 0;
+  int height = 0;
+  int fbWidth = 0;
+  int fbHeight = 0;
 };
 
 WindowState& stateOf(GLFWwindow* window) {
@@ -59,11 +73,8 @@ AppDriver& caughtUpDriver(WindowState& state) {
 }
 
 // Pixel (x, y) of the client area at vertex (x, y), origin top-left, y down.
-void setViewportAndProjection(GLFWwindow* window) {
-  int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
-  glfwGetWindowSize(window, &width, &height);
-  glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
-  setPixelProjection(width, height, fbWidth, fbHeight);
+void setViewportAndProjection(const WindowState& state) {
+  setPixelProjection(state.width, state.height, state.fbWidth, state.fbHeight);
 }
 
 // Only where the pointer events do not come from X (x11_quirks.h says why).
@@ -80,12 +91,13 @@ void onMouseButton(GLFWwindow* window, int button, int action, int) {
   }
 }
 
-void onKey(GLFWwindow* window, int key, int, int action, int) {
+void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
   AppDriver& driver = caughtUpDriver(stateOf(window));
+  const int code = keyCodeFromGlfw(key, mods, glfwGetKeyName(key, scancode));
   if (action == GLFW_RELEASE) {
-    driver.keyReleased(keyCodeFromGlfw(key));
+    driver.keyReleased(code);
   } else {
-    driver.keyPressed(keyCodeFromGlfw(key));  // GLFW_REPEAT is a press too
+    driver.keyPressed(code);  // GLFW_REPEAT is a press too
   }
 }
 
@@ -106,20 +118,25 @@ void onFocus(GLFWwindow* window, int focused) {
 // HiDPI screens). Both fire for one change, so the driver drops the repeat. A new size shows
 // the next frame even if it draws the same: the back buffer and its projection changed.
 void onWindowSize(GLFWwindow* window, int width, int height) {
-  if (!keepWithinLimit(window, stateOf(window).sizeLimit, width, height)) {
+  WindowState& state = stateOf(window);
+  state.oversize = !keepWithinLimit(window, state.sizeLimit, width, height);
+  if (state.oversize) {
     return;
   }
-  setViewportAndProjection(window);
-  WindowState& state = stateOf(window);
+  state.width = width;
+  state.height = height;
+  setViewportAndProjection(state);
   caughtUpDriver(state).resized(width, height);
   state.presenter.forceNextPresent();
 }
 
 void onFramebufferSize(GLFWwindow* window, int width, int height) {
-  const SizeLimit limit = stateOf(window).sizeLimit;
-  if (width <= limit.width && height <= limit.height) {  // else the window size asks it back
-    setViewportAndProjection(window);
-    stateOf(window).presenter.forceNextPresent();
+  WindowState& state = stateOf(window);
+  if (width <= state.sizeLimit.width && height <= state.sizeLimit.height) {  // else asked back
+    state.fbWidth = width;
+    state.fbHeight = height;
+    setViewportAndProjection(state);
+    state.presenter.forceNextPresent();
   }
 }
 
@@ -139,10 +156,8 @@ void onIconify(GLFWwindow* window, int iconified) {
     caughtUpDriver(state).resized(0, 0);
     return;
   }
-  int width = 0, height = 0;
-  glfwGetWindowSize(window, &width, &height);
-  setViewportAndProjection(window);
-  caughtUpDriver(state).resized(width, height);
+  setViewportAndProjection(state);
+  caughtUpDriver(state).resized(state.width, state.height);
 }
 
 void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
@@ -152,6 +167,7 @@ void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
   }
   glfwSetScrollCallback(window, onScroll);
   glfwSetKeyCallback(window, onKey);
+  glfwSetInputMode(window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);  // Num Lock for the keypad's Delete
   glfwSetWindowFocusCallback(window, onFocus);
   glfwSetWindowSizeCallback(window, onWindowSize);
   glfwSetFramebufferSizeCallback(window, onFramebufferSize);
@@ -219,10 +235,11 @@ void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
                FramePresenter& presenter, WindowGraphics& graphics, double frameRate) {
   const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
-  while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
+  while (!driver.quitRequested() && !glfwWindowShouldClose(window) && !pointer.windowDestroyed()) {
     presenter.beginFrame();
     driver.frame();
-    if (presenter.present(graphics.graphics(), graphics.layers())) {
+    if (!stateOf(window).oversize &&
+        presenter.present(graphics.graphics(), graphics.layers())) {
       graphics.flush();  // the frame's batched lines and discs
       glfwSwapBuffers(window);
     }
@@ -267,6 +284,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glEnable(GL_MULTISAMPLE);
   }
 
+  bool destroyed = false;
   {
     WindowGraphics graphics;
     FramePresenter presenter;
@@ -275,20 +293,36 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     WindowState state{driver, pointer, presenter, sizeLimit};
     glfwSetWindowUserPointer(window, &state);
     installCallbacks(window, !pointer.active());
+    // Other clients find the window by its title: only from here on, with the size limit and the
+    // size callback in force, can they resize it. One that found it otherwise and resized it
+    // earlier may reach no callback (GLFW read the size after it), so the size now is read.
+    glfwSetWindowTitle(window, settings.title.c_str());
+    glfwGetWindowSize(window, &state.width, &state.height);
+    glfwGetFramebufferSize(window, &state.fbWidth, &state.fbHeight);
+    state.oversize = !keepWithinLimit(window, sizeLimit, state.width, state.height);
+    state.width = std::min(state.width, sizeLimit.width);
+    state.height = std::min(state.height, sizeLimit.height);
+    state.fbWidth = std::min(state.fbWidth, sizeLimit.width);
+    state.fbHeight = std::min(state.fbHeight, sizeLimit.height);
     centreOnPrimaryMonitor(window, settings);
-    setViewportAndProjection(window);
-    driver.start(settings.windowWidth, settings.windowHeight);
+    setViewportAndProjection(state);
+    driver.start(state.width, state.height);
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
     runFrames(window, driver, pointer, presenter, graphics, settings.frameRate);
+    destroyed = pointer.windowDestroyed();
+    if (destroyed) {
+      std::fprintf(stderr, "kelpwise: the window was destroyed by another client\n");
+      ignoreErrorsOfGoneWindow();
+    }
     driver.shutDown();
     glfwSetWindowUserPointer(window, nullptr);  // the state ends with this block
   }
   glfwDestroyWindow(window);
   app.reset();
   glfwTerminate();
-  return 0;
+  return destroyed ? 1 : 0;
 }
 
 }  // namespace kelpwise

@@ -52,7 +52,9 @@ int onConnectionBroken(Display* display) {
 
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
-constexpr int hookedTypes[] = {MotionNotify, EnterNotify, ButtonPress, ButtonRelease};
+constexpr int hookedTypes[] = {MotionNotify, EnterNotify, ButtonPress, ButtonRelease,
+                               DestroyNotify};
+constexpr unsigned int threeButtons = Button1Mask | Button2Mask | Button3Mask;
 
 // The converter has no context of its own: the one window whose events it reads. Every member is
 // touched only under the display lock once the converters are installed.
@@ -61,6 +63,7 @@ struct PointerHook {
   Window window = None;
   WireToEvent previous[LASTEvent] = {};
   std::vector<X11PointerEvent> read;  // read off the connection, not yet handed to the driver
+  bool destroyed = false;             // the window's DestroyNotify has been read
 };
 PointerHook hook;
 
@@ -96,13 +99,15 @@ bool isWindowPointerEvent(const XEvent& e) {
 X11PointerEvent pointerEventOf(const XEvent& e) {
   switch (e.type) {
     case MotionNotify:
-      return X11PointerEvent{X11PointerEvent::motion, noButton, e.xmotion.x, e.xmotion.y};
+      return X11PointerEvent{X11PointerEvent::motion, noButton, e.xmotion.x, e.xmotion.y,
+                             (e.xmotion.state & threeButtons) != 0};
     case EnterNotify:
-      return X11PointerEvent{X11PointerEvent::motion, noButton, e.xcrossing.x, e.xcrossing.y};
+      return X11PointerEvent{X11PointerEvent::motion, noButton, e.xcrossing.x, e.xcrossing.y,
+                             (e.xcrossing.state & threeButtons) != 0};
     default:
       return X11PointerEvent{
           e.type == ButtonPress ? X11PointerEvent::press : X11PointerEvent::release,
-          buttonCode(e.xbutton.button), e.xbutton.x, e.xbutton.y};
+          buttonCode(e.xbutton.button), e.xbutton.x, e.xbutton.y, false};
   }
 }
 
@@ -114,6 +119,11 @@ Bool convertAndKeep(Display* display, XEvent* event, xEvent* wire) {
   }
   if (display == hook.display && isWindowPointerEvent(*event)) {
     hook.read.push_back(pointerEventOf(*event));
+  }
+  // GLFW 3.3.8 and 3.4 ignore a DestroyNotify of their window (processEvent, src/x11_window.c).
+  if (display == hook.display && event->type == DestroyNotify &&
+      event->xdestroywindow.window == hook.window) {
+    hook.destroyed = true;
   }
   return True;
 }
@@ -127,10 +137,18 @@ std::size_t countStillQueued() {
   return count;
 }
 
+int ignoreError(Display*, XErrorEvent*) {
+  return 0;
+}
+
 }  // namespace
 
 void endOnLostDisplay() {
   XSetIOErrorHandler(onConnectionBroken);
+}
+
+void ignoreErrorsOfGoneWindow() {
+  XSetErrorHandler(ignoreError);
 }
 
 X11PointerEvents::X11PointerEvents(GLFWwindow* window) {
@@ -142,6 +160,7 @@ X11PointerEvents::X11PointerEvents(GLFWwindow* window) {
   hook.display = display;
   hook.window = glfwGetX11Window(window);
   hook.read.clear();
+  hook.destroyed = false;
   UnlockDisplay(display);
   for (int type : hookedTypes) {
     hook.previous[type] = XESetWireToEvent(display, type, convertAndKeep);  // locks by itself
@@ -164,6 +183,16 @@ X11PointerEvents::~X11PointerEvents() {
   UnlockDisplay(display);
 }
 
+bool X11PointerEvents::windowDestroyed() const {
+  if (!active()) {
+    return false;
+  }
+  LockDisplay(hook.display);
+  const bool destroyed = hook.destroyed;
+  UnlockDisplay(hook.display);
+  return destroyed;
+}
+
 // The events are copied out under the lock and handed over after it: the driver's callbacks may
 // call into Xlib, which takes the lock itself.
 void X11PointerEvents::handOverDispatched(AppDriver& driver) {
@@ -181,6 +210,9 @@ void X11PointerEvents::handOverDispatched(AppDriver& driver) {
   for (const X11PointerEvent& e : handing) {
     switch (e.kind) {
       case X11PointerEvent::motion:
+        if (!e.buttonHeld) {
+          driver.releaseMissed();  // the release went to another window
+        }
         driver.cursorMoved(e.x, e.y);
         break;
       case X11PointerEvent::press:

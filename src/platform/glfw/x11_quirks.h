@@ -1,6 +1,6 @@
 // Where GLFW 3.3.8's X11 backend needs help: the pointer events, taken from the X events
-// themselves, and the end of the tool when its X server goes away. Where GLFW does not run on
-// X11, neither acts and GLFW's own callbacks serve.
+// themselves, the window destroyed by another client, and the end of the tool when its X server
+// goes away. Where GLFW does not run on X11, none acts and GLFW's own callbacks serve.
 #pragma once
 
 #include <vector>
@@ -16,12 +16,17 @@ class AppDriver;
 // than with Xlib's own message.
 void endOnLostDisplay();
 
+// From here on, X errors are ignored instead of ending the process: for tearing down a window
+// that another client has destroyed, whose every request fails.
+void ignoreErrorsOfGoneWindow();
+
 // A motion, entry, press or release of the window, with the position of its own X event.
 struct X11PointerEvent {
   enum Kind { motion, press, release } kind;
   int button;  // the application's code; noButton for motions
   int x;
   int y;
+  bool buttonHeld;  // motions and entries: one of the three buttons down
 };
 
 // The window's pointer events as Xlib reads them off the connection, each with its own position,
@@ -42,8 +47,13 @@ class X11PointerEvents {
   // False where GLFW does not run on X11.
   bool active() const { return enabled; }
 
+  // True once the window's DestroyNotify has been read: another client destroyed the window, or
+  // a window it was reparented into.
+  bool windowDestroyed() const;
+
   // Hands the driver, in order, every pointer event read that GLFW has since taken off Xlib's
-  // queue: motions and entries as cursorMoved, presses and releases with their own positions.
+  // queue: motions and entries as cursorMoved, presses and releases with their own positions. A
+  // motion or entry with no button held first ends a drag whose release went to another window.
   // The frame loop calls it after each dispatch, and every other callback before it reaches the
   // driver, so that the driver sees all events in the order the server sent them.
   void handOverDispatched(AppDriver& driver);
