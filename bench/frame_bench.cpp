@@ -7,15 +7,19 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include <GLFW/glfw3.h>
 #include "app/kelpwise_app.h"
 #include "platform/core/app_driver.h"
 #include "platform/core/frame_record.h"
 #include "platform/gl/batched_gl_graphics.h"
 #include "platform/gl/gl_graphics.h"
+#include "platform/gl/kept_layer.h"
+
 #include "support/gl_session.h"
 #include "support/recording_graphics.h"
 #include "support/scenes.h"
@@ -27,11 +31,13 @@ struct Context {
   GlSession session;
   std::unique_ptr<GlGraphics> straight;
   std::unique_ptr<BatchedGlGraphics> batched;
+  std::unique_ptr<KeptLayer> layer;
 
   explicit Context(int antiAliasing) : session(antiAliasing) {
     if (session.ok()) {
       straight = std::make_unique<GlGraphics>();
       batched = std::make_unique<BatchedGlGraphics>();
+      layer = std::make_unique<KeptLayer>(glfwGetProcAddress);
       std::fprintf(stderr, "level %d: %d samples, %d depth bits\n", antiAliasing, session.samples(),
                    session.depthBits());
     }
@@ -151,6 +157,116 @@ void unchanged(benchmark::State& state) {
   }
 }
 
+// A frame of `primitives` lines and discs after a full clear, in the editor's mix (a quarter
+// discs of 18 segments, a quarter solid lines two pixels wide, half stippled lines, about 100
+// pixels long, spread over the window), with the primitives at the places in moved shifted by
+// `by` pixels.
+void syntheticFrame(FrameRecord& record, std::size_t primitives, const Places& moved, float by) {
+  record.beginFrame();
+  record.clearFrame(Color{0.1f, 0.1f, 0.1f, 1.0f}, true);
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {  // a fixed sequence, so every frame is the same but for the moved
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  auto movedAt = moved.begin();
+  for (std::size_t place = 1; place <= primitives; ++place) {
+    while (movedAt != moved.end() && *movedAt < place) {
+      ++movedAt;
+    }
+    const float shift = movedAt != moved.end() && *movedAt == place ? by : 0.0f;
+    const Vec2 a{20 + 472 * next() + shift, 20 + 472 * next()};
+    const float angle = 6.2832f * next();
+    const Vec2 b{a.x + 100 * std::cos(angle), a.y + 100 * std::sin(angle)};
+    switch (place % 4) {
+      case 0:
+        record.color4f(0.9f, 0.3f, 0.2f, 1.0f);
+        record.fillDisc(a, 5, 18);
+        break;
+      case 1:
+        record.color4f(0.2f, 0.8f, 0.3f, 1.0f);
+        record.lineWidth(2);
+        record.disableLineStipple();
+        record.strokeLine(a, b);
+        break;
+      default:
+        record.color4f(0.7f, 0.7f, 0.9f, 1.0f);
+        record.lineWidth(1);
+        record.lineStipple(1, 0x0F0F);
+        record.enableLineStipple();
+        record.strokeLine(a, b);
+        break;
+    }
+  }
+}
+
+// percent of `primitives` places, spread evenly, at least one.
+Places spreadPlaces(std::size_t primitives, std::size_t percent) {
+  const std::size_t count = std::max<std::size_t>(1, primitives * percent / 100);
+  Places places;
+  for (std::size_t k = 0; k < count; ++k) {
+    places.push_back(static_cast<std::uint32_t>(1 + k * primitives / count));
+  }
+  return places;
+}
+
+enum class LayerWay { whole, overLayer, newLayer };
+
+// What a kept layer saves: a frame in which range(1) percent of range(0) primitives move every
+// frame, drawn whole (replayed into the batched drawing), over a kept layer of the others, or
+// as a new layer built each frame; range(2): anti-aliasing level. Each frame ends in glFinish,
+// so wall and process CPU hold the rasterizer's work.
+void keptLayer(benchmark::State& state, LayerWay way) {
+  Context& ctx = context(static_cast<int>(state.range(2)));
+  if (!ctx.session.ok() || !ctx.layer->available()) {
+    state.SkipWithError("no window with an OpenGL context and framebuffer objects on DISPLAY");
+    return;
+  }
+  const auto primitives = static_cast<std::size_t>(state.range(0));
+  const Places leftOut = spreadPlaces(primitives, static_cast<std::size_t>(state.range(1)));
+  FrameRecord frames[2];
+  syntheticFrame(frames[0], primitives, leftOut, 0);
+  syntheticFrame(frames[1], primitives, leftOut, 3);
+  if (way == LayerWay::overLayer && !ctx.layer->buildLayer(frames[0], leftOut)) {
+    state.SkipWithError("no layer could be had");
+    return;
+  }
+  std::size_t n = 0;
+  auto draw = [&] {
+    const FrameRecord& frame = frames[++n % 2];
+    switch (way) {
+      case LayerWay::whole:
+        frame.replay(*ctx.batched);
+        ctx.batched->flush();
+        break;
+      case LayerWay::overLayer:
+        ctx.layer->drawOverLayer(frame, leftOut, PlaceShift{});
+        break;
+      case LayerWay::newLayer:
+        ctx.layer->buildLayer(frame, leftOut);
+        break;
+    }
+    glFinish();
+  };
+  draw();
+  const double cpuBefore = processCpuSeconds();
+  for (auto _ : state) {
+    draw();
+  }
+  state.counters["process_cpu_ms"] = benchmark::Counter((processCpuSeconds() - cpuBefore) * 1e3 /
+                                                        static_cast<double>(state.iterations()));
+}
+
+void keptLayerWhole(benchmark::State& state) {
+  keptLayer(state, LayerWay::whole);
+}
+void keptLayerOver(benchmark::State& state) {
+  keptLayer(state, LayerWay::overLayer);
+}
+void keptLayerBuilt(benchmark::State& state) {
+  keptLayer(state, LayerWay::newLayer);
+}
+
 double minimum(const std::vector<double>& v) {
   return *std::min_element(v.begin(), v.end());
 }
@@ -183,12 +299,30 @@ void idle(benchmark::internal::Benchmark* b) {
   common(b);
 }
 
+// The kept layer's thresholds: frame sizes by shares left out, at both levels.
+void layerThresholds(benchmark::internal::Benchmark* b) {
+  for (int level : {static_cast<int>(aaMsaa32), static_cast<int>(aaNone)}) {
+    for (int primitives : {50, 100, 200, 300, 500, 700, 1000, 2000}) {
+      for (int percent : {1, 10, 25, 50, 75}) {
+        b->Args({primitives, percent, level});
+      }
+    }
+  }
+  b->ArgNames({"primitives", "left_out_percent", "aa"})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(0.1);
+}
+
 BENCHMARK(straight)->Apply(speed);
 BENCHMARK(batched)->Apply(speed);
 BENCHMARK(straightSteep)->Apply(speed);
 BENCHMARK(batchedSteep)->Apply(speed);
 BENCHMARK(recorded)->Apply(speed);
 BENCHMARK(unchanged)->Apply(idle);
+BENCHMARK(keptLayerWhole)->Apply(layerThresholds);
+BENCHMARK(keptLayerOver)->Apply(layerThresholds);
+BENCHMARK(keptLayerBuilt)->Apply(layerThresholds);
 
 }  // namespace
 }  // namespace kelpwise

@@ -5,6 +5,8 @@ Usage: measure.py BUILD_DIR [--baseline OTHER_BUILD_DIR] [--only PART,...] [--ru
 
 drags: the frame cost while one point is dragged, over point counts, polylines, multisampling,
 cores and the dragged point's place, this build next to the baseline's.
+layer: a frame drawn over a kept layer against the same frame drawn whole, and a layer built,
+over frame sizes and shares of primitives left out: where the layer starts to pay.
 """
 
 import argparse
@@ -32,11 +34,12 @@ def spread(values, unit="", digits=3):
     return "%s (%s to %s)" % (f % statistics.median(values), f % min(values), f % max(values))
 
 
-def run_benchmarks(xvfb, build):
+def run_benchmarks(xvfb, build, only="^(straight|batched|recorded|unchanged)", repetitions=10):
     out = tempfile.NamedTemporaryFile(suffix=".json", delete=False).name
     try:
         subprocess.run([os.path.join(build, "bench", "frame_bench"),
-                        "--benchmark_repetitions=10",
+                        "--benchmark_filter=" + only,
+                        "--benchmark_repetitions=%d" % repetitions,
                         "--benchmark_enable_random_interleaving=true",
                         "--benchmark_out_format=json", "--benchmark_out=" + out],
                        env=xvfb.env, check=True, stdout=subprocess.DEVNULL, timeout=3000)
@@ -94,6 +97,34 @@ def report_frames(runs):
     for points in (0, 20, 100, 1000):
         key = "unchanged/points:%d/aa:0/min_time:0.500/real_time" % points
         print("    %4d points: %s" % (points, spread(times(runs, key), digits=4)))
+
+
+LAYER_SIZES = (50, 100, 200, 300, 500, 700, 1000, 2000)
+LAYER_SHARES = (1, 10, 25, 50, 75)
+
+
+def report_layer(runs, repetitions):
+    print("\nkept layer: process CPU ms per frame (glFinish at its end), median (min to max) of %d, "
+          "interleaved; over / whole and built / whole are ratios of medians, of CPU and of wall "
+          "time" % repetitions)
+    for aa, label in (("6", "granted multisampling"), ("0", "no multisampling")):
+        print("  %s:" % label)
+        print("    primitives  left out  whole            over the layer   over/whole  "
+              "built/whole  wall: over/whole  built/whole")
+        for size in LAYER_SIZES:
+            for share in LAYER_SHARES:
+                key = "/primitives:%d/left_out_percent:%d/aa:%s/min_time:0.100/real_time" % (
+                    size, share, aa)
+                cpu = {way: [b["process_cpu_ms"] for b in runs["keptLayer" + way + key]]
+                       for way in ("Whole", "Over", "Built")}
+                wall = {way: statistics.median(times(runs, "keptLayer" + way + key))
+                        for way in ("Whole", "Over", "Built")}
+                whole = statistics.median(cpu["Whole"])
+                print("    %10d  %7d%%  %-15s  %-15s  %10.2f  %11.2f  %16.2f  %11.2f" % (
+                    size, share, spread(cpu["Whole"], digits=2), spread(cpu["Over"], digits=2),
+                    statistics.median(cpu["Over"]) / whole,
+                    statistics.median(cpu["Built"]) / whole,
+                    wall["Over"] / wall["Whole"], wall["Built"] / wall["Whole"]))
 
 
 def cpu_seconds(pid):
@@ -359,14 +390,15 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--baseline", help="another build directory with the benchmarks, whose "
                         "launch_probe is measured next to this one's")
-    parser.add_argument("--only", help="comma-separated parts: frames, idle, drag, drags, start")
+    parser.add_argument("--only", help="comma-separated parts: frames, idle, drag, drags, start, "
+                        "layer")
     parser.add_argument("--runs", type=int, default=3, help="runs of each drags configuration")
     parser.add_argument("--places", help="drags: only these dragged points (first,middle,last)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     baseline = args.baseline and os.path.abspath(args.baseline)
     parts = (args.only.split(",") if args.only
-             else ["frames", "idle", "drag", "drags", "start"])
+             else ["frames", "idle", "drag", "drags", "start", "layer"])
     xvfb = Xvfb()
     try:
         if "frames" in parts:
@@ -380,6 +412,8 @@ def main():
                          args.places.split(",") if args.places else None)
         if "start" in parts:
             report_start(xvfb, build)
+        if "layer" in parts:
+            report_layer(run_benchmarks(xvfb, build, "^keptLayer", args.runs), args.runs)
     finally:
         xvfb.close()
 
