@@ -618,7 +618,7 @@ void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
 }
 
 TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
-  const std::size_t n = 300;
+  const std::size_t n = 1000;
   const Calls still = discs(n);
   auto drag = [&](std::size_t k, float by) { return discs(n, {{k, by}}); };
   Calls withMidClear = drag(7, 3);
@@ -636,7 +636,7 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
   Calls oneMore = drag(7, 3);
   oneMore.push_back(FillDisc{{1, 1}, 5, 0});
   std::map<std::size_t, float> most;
-  for (std::size_t k = 0; k < 200; ++k) {
+  for (std::size_t k = 0; k < 600; ++k) {
     most[k] = 1;
   }
   const Way whole = Way::whole, over = Way::overLayer, fresh = Way::newLayer,

@@ -265,8 +265,9 @@ namespace {
 
 // A layer pays for itself only when it keeps most of a frame and enough to outweigh copying it:
 // below these a frame is drawn whole.
-constexpr std::size_t fewestKept = 200;
-constexpr std::size_t mostLeftOutShare = 2;  // at most 1 / 2 of the primitives left out
+// Measured at 4x: even near 500 kept; 0.65-0.75 of a whole frame's CPU from 700 kept, 1/4 out.
+constexpr std::size_t fewestKept = 700;
+constexpr std::size_t mostLeftOutShare = 4;  // at most 1 / 4 of the primitives left out
 
 // The clear at place 0 stays in the layer: drawn over it, it would wipe it.
 bool worthALayer(const Places& leftOut, std::size_t primitives) {
