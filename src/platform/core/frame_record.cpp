@@ -265,7 +265,7 @@ namespace {
 
 // A layer pays for itself only when it keeps most of a frame and enough to outweigh copying it:
 // below these a frame is drawn whole.
-// Measured at 4x: even near 500 kept; 0.65-0.75 of a whole frame's CPU from 700 kept, 1/4 out.
+// Measured at 4x: even near 500 kept; at most 0.77 of a whole frame's CPU from 630, 1/4 out.
 constexpr std::size_t fewestKept = 700;
 constexpr std::size_t mostLeftOutShare = 4;  // at most 1 / 4 of the primitives left out
 
