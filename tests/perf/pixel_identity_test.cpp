@@ -484,21 +484,21 @@ std::function<void(Graphics&)> discsUnderLines(int moved, float by, int dropped 
     g.lineWidth(3.0f);
     g.disableLineStipple();
     g.clearFrame(Color{1, 1, 1, 1}, true);
-    const int n = 300;
+    const int n = 800;  // with the lines, enough kept for a layer
     auto at = [](int k) {
-      return Vec2{20.0f + static_cast<float>(k % 20) * 24.0f,
-                  20.0f + static_cast<float>(k / 20) * 30.0f};
+      return Vec2{12.0f + static_cast<float>(k % 40) * 12.0f,
+                  12.0f + static_cast<float>(k / 40) * 24.0f};
     };
     for (int k = 0; k < n; ++k) {
       g.color4f(static_cast<float>(k % 7) / 7.0f, static_cast<float>(k % 11) / 11.0f, 0.5f, 1.0f);
       if (k != dropped) {
         const Vec2 c = at(k);
-        g.fillDisc(k == moved ? Vec2{c.x + by, c.y + by} : c, 14.0f, 0);
+        g.fillDisc(k == moved ? Vec2{c.x + by, c.y + by} : c, 8.0f, 0);
       }
     }
-    for (int k = 0; k + 21 < n; k += 3) {
+    for (int k = 0; k + 41 < n; k += 3) {
       g.color4f(0.0f, static_cast<float>(k % 5) / 5.0f, 0.2f, 1.0f);
-      g.strokeLine(at(k), at(k + 21));
+      g.strokeLine(at(k), at(k + 41));
     }
   };
 }
