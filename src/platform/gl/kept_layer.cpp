@@ -136,7 +136,6 @@ bool KeptLayer::drawOverLayer(const FrameRecord& frame, const Places& leftOut, P
   return true;
 }
 
-// The places left out over a copy of the layer, at their depths among the kept ones.
 // Draws the probe into the window's back buffer as a whole frame is drawn, then through the
 // layer, and keeps the first orientation of the layer that gives the same bytes; false when none
 // does. Runs before the frame is drawn into the back buffer, which it then overwrites whole, so
@@ -192,11 +191,11 @@ void KeptLayer::readProbe(std::vector<std::uint8_t>& pixels, int w, int h) {
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
   }
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, height - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// The places left out over a copy of the layer, at their depths among the kept ones.
 void KeptLayer::drawOver(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) {
   gl.bindFramebuffer(GL_READ_FRAMEBUFFER, kept.id);
   gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, work.id);
