@@ -532,6 +532,31 @@ TEST_P(PixelIdentity, AFrameLackingALeftOutPrimitiveOverTheLayerMatchesTheWholeF
   }
 }
 
+// A layer whose orientation does not reproduce the window's rasterization (upright, where the
+// window rasterizes with y pointing down) is refused at its first build, for good: the frames
+// that would have gone over it are drawn whole, and the probe never shows in them.
+TEST_P(PixelIdentity, ALayerOfTheWrongOrientationIsRefusedAndFramesAreDrawnWhole) {
+  ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
+  KeptLayer upright(glfwGetProcAddress);
+  upright.tryOnlyUprightForTest();
+  FramePresenter presenter;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const auto frame = discsUnderLines(40, 2.0f * static_cast<float>(i));
+    const Pixels whole = draw(*ctx->straight, frame);
+    clearFramebuffer(Color{1, 0, 1, 1}, true);
+    presenter.beginFrame();
+    frame(presenter.graphics());
+    if (presenter.present(*ctx->batched, upright.available() ? &upright : nullptr)) {
+      ctx->batched->flush();
+    }
+    EXPECT_EQ(wayName(presenter.lastWay()), wayName(FramePresenter::Way::whole));
+    EXPECT_TRUE(
+        samePixels(whole, ctx->session.readBack(), ctx->session.width(), "whole", "presented"));
+  }
+  EXPECT_FALSE(upright.available());
+}
+
 INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone, aaMsaa32),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == aaNone ? std::string("None")

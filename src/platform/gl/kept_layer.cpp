@@ -2,6 +2,7 @@
 #include "platform/gl/kept_layer.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kelpwise {
 
@@ -11,10 +12,49 @@ namespace {
 constexpr int layerDepthBits = 24;
 constexpr int layerDepthBitsUsed = 20;
 
-// Binds the projection with y negated, for drawing offscreen as the window draws.
+// The probe drawn both ways lies within this many pixels of the window's top left corner.
+constexpr int probeSize = 96;
+
+// A few lines and discs shaped like the editor's: solid and stippled, 2 and 3 wide, axis-aligned
+// and diagonal, crossing one another in the order of their depths. Their edges lie off the
+// pixel centres: without multisampling, a 3-wide line on a whole pixel (or a 2-wide one on a
+// half) puts edges on pixel centres, which the window and a framebuffer object break apart
+// differently in either orientation.
+void drawProbe(Graphics& g) {
+  g.clearFrame(Color{1, 1, 1, 1}, true);
+  g.disableLineStipple();
+  for (int i = 0; i < 24; ++i) {
+    const float at = 2.13f + 3.5f * static_cast<float>(i);
+    if (i % 2 == 0) {
+      g.enableLineStipple();
+      g.lineStipple(1 + i % 3, 0x0F0F);
+    } else {
+      g.disableLineStipple();
+    }
+    g.lineWidth(i % 3 == 0 ? 3.0f : 2.0f);
+    g.color4f(0.1f * static_cast<float>(i % 7), 0.3f, 0.8f, 1.0f);
+    const float end = static_cast<float>(probeSize - 4);
+    g.strokeLine(Vec2{at, 1.5f}, Vec2{at, end});                 // upright
+    g.strokeLine(Vec2{1.0f, at + 0.5f}, Vec2{end, at + 0.5f});   // across
+    g.strokeLine(Vec2{at, 2.0f}, Vec2{end, at + end * 0.5f});    // diagonal
+    g.strokeLine(Vec2{end - at, 3.0f}, Vec2{2.5f, at * 0.75f});  // the other diagonal
+  }
+  g.disableLineStipple();
+  for (int i = 0; i < 6; ++i) {
+    g.color4f(0.9f, 0.2f * static_cast<float>(i), 0.1f, 1.0f);
+    const float at = 10.0f + 14.25f * static_cast<float>(i);
+    g.fillDisc(Vec2{at, at * 0.7f + 5.5f}, 4.0f + 0.5f * static_cast<float>(i), 16);
+  }
+}
+
+// Binds the projection with y negated, for drawing offscreen as a window that rasterizes with y
+// pointing down draws; or, not negating, leaves it as it is.
 class FlippedProjection {
  public:
-  FlippedProjection() {
+  explicit FlippedProjection(bool negate) : negated(negate) {
+    if (!negated) {
+      return;
+    }
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     GLfloat m[16];
     glGetFloatv(GL_PROJECTION_MATRIX, m);
@@ -27,6 +67,9 @@ class FlippedProjection {
     glMatrixMode(static_cast<GLenum>(mode));
   }
   ~FlippedProjection() {
+    if (!negated) {
+      return;
+    }
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(static_cast<GLenum>(mode));
@@ -35,6 +78,7 @@ class FlippedProjection {
   FlippedProjection& operator=(const FlippedProjection&) = delete;
 
  private:
+  bool negated;
   GLint mode = GL_MODELVIEW;
 };
 
@@ -60,8 +104,13 @@ bool KeptLayer::buildLayer(const FrameRecord& frame, const Places& leftOut) {
   }
   while (glGetError() != GL_NO_ERROR) {
   }
+  if (!oriented && !orient()) {
+    releaseBuffers();
+    loaded = false;
+    return false;
+  }
   {
-    const FlippedProjection flipped;
+    const FlippedProjection flipped(flipY);
     gl.bindFramebuffer(GL_FRAMEBUFFER, kept.id);
     drawing->setHandEachBatchOver(true);
     frame.replayPart(*drawing, leftOut, FrameRecord::Part::allBut);
@@ -87,6 +136,65 @@ bool KeptLayer::drawOverLayer(const FrameRecord& frame, const Places& leftOut, P
   return true;
 }
 
+// Draws the probe into the window's back buffer as a whole frame is drawn, then through the
+// layer, and keeps the first orientation of the layer that gives the same bytes; false when none
+// does. Runs before the frame is drawn into the back buffer, which it then overwrites whole, so
+// the probe is never shown.
+bool KeptLayer::orient() {
+  FrameRecord probe;
+  drawProbe(probe);
+  const Places none;
+  const int w = std::min(probeSize, width);
+  const int h = std::min(probeSize, height);
+  std::vector<std::uint8_t> whole(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  std::vector<std::uint8_t> layered(whole.size());
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+  {
+    BatchedGlGraphics windowDrawing;
+    probe.replay(windowDrawing);
+    windowDrawing.flush();
+  }
+  drawing->setHandEachBatchOver(true);
+  readProbe(whole, w, h);
+  for (const bool flip : {true, false}) {
+    if (flip && onlyUprightForTest) {
+      continue;
+    }
+    flipY = flip;
+    {
+      const FlippedProjection flipped(flipY);
+      gl.bindFramebuffer(GL_FRAMEBUFFER, kept.id);
+      probe.replayPart(*drawing, none, FrameRecord::Part::allBut);
+      drawing->flush();
+    }
+    drawOver(probe, none, PlaceShift{});
+    readProbe(layered, w, h);
+    if (glGetError() != GL_NO_ERROR) {
+      return false;
+    }
+    if (layered == whole) {
+      oriented = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The window's top left corner, w by h, every pixel's samples resolved to its one colour.
+void KeptLayer::readProbe(std::vector<std::uint8_t>& pixels, int w, int h) {
+  if (samples > 0) {
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.id);
+    gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, resolved.id);
+  } else {
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+  }
+  glReadPixels(0, height - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 // The places left out over a copy of the layer, at their depths among the kept ones.
 void KeptLayer::drawOver(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) {
   gl.bindFramebuffer(GL_READ_FRAMEBUFFER, kept.id);
@@ -95,7 +203,7 @@ void KeptLayer::drawOver(const FrameRecord& frame, const Places& leftOut, PlaceS
                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
   gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
   {
-    const FlippedProjection flipped;
+    const FlippedProjection flipped(flipY);
     drawing->continueOverDepths();
     drawing->setHandEachBatchOver(false);  // the few primitives a drag changes
     frame.replayPart(*drawing, leftOut, FrameRecord::Part::only, shift);
@@ -116,7 +224,8 @@ void KeptLayer::presentWork() {
   }
   gl.bindFramebuffer(GL_READ_FRAMEBUFFER, from);
   gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl.blitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.blitFramebuffer(0, 0, width, height, 0, flipY ? height : 0, width, flipY ? 0 : height,
+                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
   gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
