@@ -112,6 +112,11 @@ class PixelIdentity : public ::testing::TestWithParam<int> {
     }
   }
 
+  // Without multisampling the window and a framebuffer object split a line whose edges pass
+  // through pixel centres apart differently (a 3-wide line on whole pixels, as the editor's
+  // points give): the layer's check refuses the layer there, and every frame is drawn whole.
+  bool layerServes() const { return GetParam() != aaNone; }
+
   // Draws through one Graphics and reads the frame back.
   Pixels draw(Graphics& graphics, const std::function<void(Graphics&)>& calls) {
     calls(graphics);
@@ -422,7 +427,9 @@ std::vector<Step> dragSteps(const std::vector<Vec2>& points, std::size_t index, 
 // of the window's 16-bit depth orders: frame after frame over the kept layer, each the same as
 // drawn whole.
 TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
-  ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
+  if (layerServes()) {
+    ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
+  }
   for (std::size_t count : {std::size_t{100}, std::size_t{2000}}) {
     const std::vector<Vec2> points = scenes::zigzag(count);
     for (std::size_t index : {std::size_t{0}, count / 2, count - 1}) {
@@ -440,8 +447,12 @@ TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
         steps.push_back(s);
       }
       const auto ways = presentAgainstWhole(*ctx, points, steps);
-      EXPECT_EQ(timesPresented(ways, FramePresenter::Way::newLayer), 1);
-      EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
+      if (layerServes()) {
+        EXPECT_EQ(timesPresented(ways, FramePresenter::Way::newLayer), 1);
+        EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
+      } else {
+        EXPECT_EQ(timesPresented(ways, FramePresenter::Way::whole), static_cast<long>(ways.size()));
+      }
       std::string all;
       for (FramePresenter::Way way : ways) {
         all += wayName(way) + "; ";
@@ -449,12 +460,15 @@ TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
       std::printf("%zu points, point %zu: %s\n", count, index, all.c_str());
     }
   }
+  EXPECT_EQ(ctx->layer->available(), layerServes());
 }
 
 // A key that changes every primitive in the middle of a drag, and a resize in the middle of
 // another: each frame the same as drawn whole, and the drag over a layer again afterwards.
 TEST_P(PixelIdentity, KeysAndResizesDuringADragMatchWholeFrames) {
-  ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
+  if (layerServes()) {
+    ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
+  }
   const std::vector<Vec2> points = scenes::zigzag(100);
   const std::size_t index = 40;
   const auto widerHalf = [](KelpwiseApp& app) { app.halfWidth += 7.0f; };
@@ -474,7 +488,7 @@ TEST_P(PixelIdentity, KeysAndResizesDuringADragMatchWholeFrames) {
   steps.push_back({"wider half width", widerHalf, 400, 300});
   drag(3, 4.0f, 512, 512);
   const auto ways = presentAgainstWhole(*ctx, points, steps);
-  EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
+  EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), layerServes() ? 6 : 0);
 }
 
 // Discs in a grid, each its own colour, with wide lines across them drawn after all the discs; disc
@@ -506,6 +520,9 @@ std::function<void(Graphics&)> discsUnderLines(int moved, float by, int dropped 
 // A frame lacking a primitive the layer left out is drawn over the layer with its later
 // primitives at the layer's depths: the same pixels as drawn whole.
 TEST_P(PixelIdentity, AFrameLackingALeftOutPrimitiveOverTheLayerMatchesTheWholeFrame) {
+  if (!layerServes()) {
+    GTEST_SKIP() << "no layer is kept without multisampling";
+  }
   ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
   const std::vector<std::function<void(Graphics&)>> frames = {
       discsUnderLines(40, 0),     discsUnderLines(40, 2), discsUnderLines(40, 4),
@@ -536,7 +553,6 @@ TEST_P(PixelIdentity, AFrameLackingALeftOutPrimitiveOverTheLayerMatchesTheWholeF
 // window rasterizes with y pointing down) is refused at its first build, for good: the frames
 // that would have gone over it are drawn whole, and the probe never shows in them.
 TEST_P(PixelIdentity, ALayerOfTheWrongOrientationIsRefusedAndFramesAreDrawnWhole) {
-  ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
   KeptLayer upright(glfwGetProcAddress);
   upright.tryOnlyUprightForTest();
   FramePresenter presenter;

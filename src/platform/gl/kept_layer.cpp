@@ -16,10 +16,8 @@ constexpr int layerDepthBitsUsed = 20;
 constexpr int probeSize = 96;
 
 // A few lines and discs shaped like the editor's: solid and stippled, 2 and 3 wide, axis-aligned
-// and diagonal, crossing one another in the order of their depths. Their edges lie off the
-// pixel centres: without multisampling, a 3-wide line on a whole pixel (or a 2-wide one on a
-// half) puts edges on pixel centres, which the window and a framebuffer object break apart
-// differently in either orientation.
+// and diagonal, crossing one another in the order of their depths, some with their edges through
+// pixel centres and sample positions.
 void drawProbe(Graphics& g) {
   g.clearFrame(Color{1, 1, 1, 1}, true);
   g.disableLineStipple();
@@ -39,7 +37,19 @@ void drawProbe(Graphics& g) {
     g.strokeLine(Vec2{at, 2.0f}, Vec2{end, at + end * 0.5f});    // diagonal
     g.strokeLine(Vec2{end - at, 3.0f}, Vec2{2.5f, at * 0.75f});  // the other diagonal
   }
+  // Edges through pixel centres and sample positions, as the editor's whole-pixel points give:
+  // 3 wide on whole pixels, 2 wide on halves, and at 45 degrees. Where the window and a
+  // framebuffer object break such ties apart differently, no layer is kept.
   g.disableLineStipple();
+  g.color4f(0.0f, 0.0f, 0.0f, 1.0f);
+  for (const float width : {3.0f, 2.0f}) {
+    g.lineWidth(width);
+    const float at = width == 3.0f ? 60.0f : 70.5f;
+    g.strokeLine(Vec2{4.0f, at}, Vec2{92.0f, at});
+    g.strokeLine(Vec2{at, 4.0f}, Vec2{at, 92.0f});
+    g.strokeLine(Vec2{8.0f, at - 40.0f}, Vec2{48.0f, at});
+    g.strokeLine(Vec2{90.0f, at - 50.0f}, Vec2{40.0f, at});
+  }
   for (int i = 0; i < 6; ++i) {
     g.color4f(0.9f, 0.2f * static_cast<float>(i), 0.1f, 1.0f);
     const float at = 10.0f + 14.25f * static_cast<float>(i);
@@ -263,6 +273,7 @@ bool KeptLayer::fitViewport() {
   }
   releaseBuffers();
   buffersMade = makeBuffers(viewport[2], viewport[3]);
+  oriented = false;  // checked again at every size: the projection's steps differ with it
   if (!buffersMade) {
     releaseBuffers();
   }
