@@ -158,7 +158,7 @@ TEST(EditorDrag, FocusLossLeavesThePointWhereTheDragHadIt) {
   h.app.controlPoints = {{100, 100}};
   h.press(102, 101);
   h.moveTo(150, 150);
-  h.driver.focusLost();
+  h.driver.releaseMissed();
   EXPECT_FALSE(h.app.dragging);
   EXPECT_FALSE(h.driver.buttonHeld());
   expectPoints(h.app, {{148, 149}});

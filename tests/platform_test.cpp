@@ -242,7 +242,7 @@ TEST_F(DriverFixture, PressesAndReleasesAtTheirOwnPositionsBecomeTheLastPosition
   driver.buttonPressed(noButton, 90, 90);      // ignored, and its position with it
   driver.buttonReleased(rightButton, 80, 80);  // nothing held: ignored too
   driver.buttonPressed(middleButton);          // at the last position delivered
-  driver.focusLost();
+  driver.releaseMissed();
   const std::vector<std::string> expected = {"move 0 10,10", "press 1 0,0", "release 1 3,-3",
                                              "press 4 3,-3", "release 0 3,-3"};
   EXPECT_EQ(app.entries, expected);
@@ -251,15 +251,15 @@ TEST_F(DriverFixture, PressesAndReleasesAtTheirOwnPositionsBecomeTheLastPosition
 TEST_F(DriverFixture, FocusLossReleasesOnceWhereThePointerWasLast) {
   driver.cursorMoved(30, 40);
   driver.buttonPressed(leftButton);
-  driver.focusLost();                 // at the press
+  driver.releaseMissed();             // at the press
   driver.buttonReleased(leftButton);  // what the window synthesises right after the focus event
   driver.buttonPressed(middleButton);
   driver.cursorMoved(-20.5, 700);
   app.entries.clear();
-  driver.focusLost();  // at the last motion, outside the client area
+  driver.releaseMissed();  // at the last motion, outside the client area
   driver.buttonReleased(middleButton);
   driver.cursorMoved(50, 60);
-  driver.focusLost();  // nothing held any more
+  driver.releaseMissed();  // nothing held any more
   const std::vector<std::string> expected = {"release 0 -21,700", "move 0 50,60"};
   EXPECT_EQ(app.entries, expected);
 }

@@ -286,7 +286,7 @@ void deliver(AppDriver& driver, const Event& e) {
       driver.wheelTurned(e.x);
       break;
     case Event::focusLost:
-      driver.focusLost();
+      driver.releaseMissed();
       break;
     case Event::key:
       driver.keyPressed(e.value);

@@ -93,10 +93,6 @@ void AppDriver::releaseAt(int button, std::int32_t x, std::int32_t y) {
   app.onMouseRelease(mouseAt(button));
 }
 
-void AppDriver::focusLost() {
-  releaseMissed();
-}
-
 void AppDriver::releaseMissed() {
   if (!held) {
     return;

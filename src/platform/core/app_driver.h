@@ -30,7 +30,6 @@ class AppDriver {
   // A release at the last position delivered, if a button is held: the focus went to another
   // window (the window system then sends no release), or a motion came with no button held
   // (the release went to another window).
-  void focusLost();
   void releaseMissed();
   // onMouseWheel at the last position delivered.
   void wheelTurned(double increment);

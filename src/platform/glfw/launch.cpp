@@ -110,7 +110,7 @@ void onScroll(GLFWwindow* window, double, double y) {
 // the last position it saw, and ignores those releases.
 void onFocus(GLFWwindow* window, int focused) {
   if (!focused) {
-    caughtUpDriver(stateOf(window)).focusLost();
+    caughtUpDriver(stateOf(window)).releaseMissed();
   }
 }
 
@@ -238,8 +238,7 @@ void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
   while (!driver.quitRequested() && !glfwWindowShouldClose(window) && !pointer.windowDestroyed()) {
     presenter.beginFrame();
     driver.frame();
-    if (!stateOf(window).oversize &&
-        presenter.present(graphics.graphics(), graphics.layers())) {
+    if (!stateOf(window).oversize && presenter.present(graphics.graphics(), graphics.layers())) {
       graphics.flush();  // the frame's batched lines and discs
       glfwSwapBuffers(window);
     }
