@@ -96,11 +96,11 @@ TEST_F(X11PointerHook, EventsPutBackWithoutTheConverterAreNotReadPast) {
     XEvent back = pointerEvent(MotionNotify, 30 + i, 40 + i);
     XPutBackEvent(display, &back);
   }
-  pointer.handOverDispatched(driver);
+  pointer.deliverDispatched(driver);
   EXPECT_TRUE(app.seen.empty()) << "nothing was dispatched yet";
 
   glfwPollEvents();  // takes all three off the queue
-  pointer.handOverDispatched(driver);
+  pointer.deliverDispatched(driver);
   EXPECT_EQ(app.seen, (std::vector<Seen>{{'m', 7, 8}}));
 
   // Afterwards the hook keeps up with what is read and dispatched, each at its own position.
@@ -110,7 +110,7 @@ TEST_F(X11PointerHook, EventsPutBackWithoutTheConverterAreNotReadPast) {
   XPutBackEvent(display, &back);
   sendThroughServer(pointerEvent(ButtonRelease, 5, 6, Button1), ButtonReleaseMask);
   glfwPollEvents();
-  pointer.handOverDispatched(driver);
+  pointer.deliverDispatched(driver);
   EXPECT_EQ(app.seen, (std::vector<Seen>{{'m', 7, 8}, {'p', 0, 0}, {'d', 3, 4}, {'r', 5, 6}}));
 }
 
@@ -127,7 +127,7 @@ TEST_F(X11PointerHook, AMotionWithNoButtonHeldEndsTheDrag) {
   sendThroughServer(pointerEvent(MotionNotify, 40, 40), PointerMotionMask);
   sendThroughServer(pointerEvent(MotionNotify, 50, 50), PointerMotionMask);
   glfwPollEvents();
-  pointer.handOverDispatched(driver);
+  pointer.deliverDispatched(driver);
   EXPECT_EQ(app.seen, (std::vector<Seen>{{'p', 10, 10},
                                          {'d', 20, 20},
                                          {'d', 30, 30},

@@ -1,4 +1,4 @@
-// launch: the GLFW window's life, the paced frame loop, and the callbacks that hand the
+// launch: the GLFW window's life, the paced frame loop, and the callbacks that pass the
 // window's events to the AppDriver and tell the FramePresenter when the picture may be gone;
 // the heap settings main makes first.
 #include "platform/glfw/launch.h"
@@ -65,10 +65,10 @@ WindowState& stateOf(GLFWwindow* window) {
   return *static_cast<WindowState*>(glfwGetWindowUserPointer(window));
 }
 
-// Every callback that reaches the driver first hands it the pointer events that came before the
+// Every callback that reaches the driver first delivers the pointer events that came before the
 // one being dispatched, so that the driver sees them all in the order the server sent them.
-AppDriver& caughtUpDriver(WindowState& state) {
-  state.pointer.handOverDispatched(state.driver);
+AppDriver& deliverPointerEventsFirst(WindowState& state) {
+  state.pointer.deliverDispatched(state.driver);
   return state.driver;
 }
 
@@ -92,7 +92,7 @@ void onMouseButton(GLFWwindow* window, int button, int action, int) {
 }
 
 void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
-  AppDriver& driver = caughtUpDriver(stateOf(window));
+  AppDriver& driver = deliverPointerEventsFirst(stateOf(window));
   const int code = keyCodeFromGlfw(key, mods, glfwGetKeyName(key, scancode));
   if (action == GLFW_RELEASE) {
     driver.keyReleased(code);
@@ -102,7 +102,7 @@ void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
 }
 
 void onScroll(GLFWwindow* window, double, double y) {
-  caughtUpDriver(stateOf(window)).wheelTurned(y);
+  deliverPointerEventsFirst(stateOf(window)).wheelTurned(y);
 }
 
 // GLFW calls this before it synthesises a release of every held button and key
@@ -110,7 +110,7 @@ void onScroll(GLFWwindow* window, double, double y) {
 // the last position it saw, and ignores those releases.
 void onFocus(GLFWwindow* window, int focused) {
   if (!focused) {
-    caughtUpDriver(stateOf(window)).releaseMissed();
+    deliverPointerEventsFirst(stateOf(window)).releaseMissed();
   }
 }
 
@@ -126,7 +126,7 @@ void onWindowSize(GLFWwindow* window, int width, int height) {
   state.width = width;
   state.height = height;
   setViewportAndProjection(state);
-  caughtUpDriver(state).resized(width, height);
+  deliverPointerEventsFirst(state).resized(width, height);
   state.presenter.forceNextPresent();
 }
 
@@ -153,11 +153,11 @@ void onIconify(GLFWwindow* window, int iconified) {
   WindowState& state = stateOf(window);
   state.presenter.setIconified(iconified != 0);
   if (iconified) {
-    caughtUpDriver(state).resized(0, 0);
+    deliverPointerEventsFirst(state).resized(0, 0);
     return;
   }
   setViewportAndProjection(state);
-  caughtUpDriver(state).resized(state.width, state.height);
+  deliverPointerEventsFirst(state).resized(state.width, state.height);
 }
 
 void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
@@ -213,7 +213,7 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
     const double remaining = due - glfwGetTime();
     if (remaining <= 0.0) {
       if (!dispatched) {
-        glfwPollEvents();  // late: still hand over what came during the frame
+        glfwPollEvents();  // late: still dispatch what came during the frame
       }
       break;
     }
@@ -243,7 +243,7 @@ void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
       glfwSwapBuffers(window);
     }
     waitForFrame(window, driver, due, period);
-    pointer.handOverDispatched(driver);  // those dispatched after the last other event
+    pointer.deliverDispatched(driver);  // those dispatched after the last other event
   }
 }
 

@@ -18,6 +18,6 @@ bool X11PointerEvents::windowDestroyed() const {
   return false;
 }
 
-void X11PointerEvents::handOverDispatched(AppDriver&) {}
+void X11PointerEvents::deliverDispatched(AppDriver&) {}
 
 }  // namespace kelpwise

@@ -12,7 +12,7 @@
 // display's head and each entry's next and event), walked only under the display lock. An event
 // that enters the queue without passing the converter (put back with XPutBackEvent, say) is in
 // the queue but was never read here: the count of those still queued can then exceed the count
-// read, and is clamped, so that such an event only delays the hand-over until GLFW takes it.
+// read, and is clamped, so that such an event only delays its delivery until GLFW takes it.
 #include "platform/glfw/x11_quirks.h"
 
 #include <GLFW/glfw3.h>
@@ -62,7 +62,7 @@ struct PointerHook {
   Display* display = nullptr;
   Window window = None;
   WireToEvent previous[LASTEvent] = {};
-  std::vector<X11PointerEvent> read;  // read off the connection, not yet handed to the driver
+  std::vector<X11PointerEvent> read;  // read off the connection, not yet delivered to the driver
   bool destroyed = false;             // the window's DestroyNotify has been read
 };
 PointerHook hook;
@@ -195,7 +195,7 @@ bool X11PointerEvents::windowDestroyed() const {
 
 // The events are copied out under the lock and handed over after it: the driver's callbacks may
 // call into Xlib, which takes the lock itself.
-void X11PointerEvents::handOverDispatched(AppDriver& driver) {
+void X11PointerEvents::deliverDispatched(AppDriver& driver) {
   if (!active()) {
     return;
   }

@@ -51,16 +51,16 @@ class X11PointerEvents {
   // a window it was reparented into.
   bool windowDestroyed() const;
 
-  // Hands the driver, in order, every pointer event read that GLFW has since taken off Xlib's
+  // Delivers to the driver, in order, every pointer event read that GLFW has since taken off Xlib's
   // queue: motions and entries as cursorMoved, presses and releases with their own positions. A
   // motion or entry with no button held first ends a drag whose release went to another window.
   // The frame loop calls it after each dispatch, and every other callback before it reaches the
   // driver, so that the driver sees all events in the order the server sent them.
-  void handOverDispatched(AppDriver& driver);
+  void deliverDispatched(AppDriver& driver);
 
  private:
   bool enabled = false;
-  std::vector<X11PointerEvent> handing;  // reused, so that handing over does not allocate
+  std::vector<X11PointerEvent> handing;  // reused, so that delivering does not allocate
 };
 
 }  // namespace kelpwise
