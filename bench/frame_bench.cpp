@@ -1,7 +1,7 @@
 // Frame drawing in a real context: the editor's frame drawn batched and drawn one glDrawArrays a
 // row, side by side, on zigzag polylines, with and without multisampling; and the frame record
-// the window draws through: a changed frame recorded and replayed into the batched drawing, an
-// unchanged one recorded and compared.
+// the window draws through: a changed frame recorded and drawn whole as the window draws it
+// (offscreen, then copied), an unchanged one recorded and compared.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -15,29 +15,28 @@
 #include <GLFW/glfw3.h>
 #include "app/kelpwise_app.h"
 #include "platform/core/app_driver.h"
-#include "platform/core/frame_record.h"
-#include "platform/gl/batched_gl_graphics.h"
-#include "platform/gl/gl_graphics.h"
-#include "platform/gl/kept_layer.h"
+#include "platform/core/frame_presenter.h"
+#include "platform/gl/batched_drawing.h"
+#include "platform/gl/window_drawing.h"
 
 #include "support/gl_session.h"
-#include "support/recording_graphics.h"
 #include "support/scenes.h"
+#include "support/straight_graphics.h"
 
 namespace kelpwise {
 namespace {
 
 struct Context {
   GlSession session;
-  std::unique_ptr<GlGraphics> straight;
-  std::unique_ptr<BatchedGlGraphics> batched;
-  std::unique_ptr<KeptLayer> layer;
+  std::unique_ptr<StraightGraphics> straight;
+  std::unique_ptr<BatchedDrawing> batched;  // in the window
+  std::unique_ptr<WindowDrawing> layer;     // offscreen, as the window draws
 
   explicit Context(int antiAliasing) : session(antiAliasing) {
     if (session.ok()) {
-      straight = std::make_unique<GlGraphics>();
-      batched = std::make_unique<BatchedGlGraphics>();
-      layer = std::make_unique<KeptLayer>(glfwGetProcAddress);
+      straight = std::make_unique<StraightGraphics>();
+      batched = std::make_unique<BatchedDrawing>(DepthOrder(session.depthBits()));
+      layer = std::make_unique<WindowDrawing>(glfwGetProcAddress);
       std::fprintf(stderr, "level %d: %d samples, %d depth bits\n", antiAliasing, session.samples(),
                    session.depthBits());
     }
@@ -73,20 +72,20 @@ enum class Picture { zigzag, steepZigzag };
 
 enum class Path { straight, batched, recorded };
 
-// range(0): control points; range(1): anti-aliasing level; one draw call a row, batched, or
-// recorded and presented (every frame forced, so replayed into the batched drawing).
+// range(0): control points; range(1): anti-aliasing level; one draw call a row, batched in the
+// window, or recorded and presented (every frame forced, so drawn whole as the window draws it).
 void frame(benchmark::State& state, Path path, Picture picture) {
   Context& ctx = context(static_cast<int>(state.range(1)));
   if (!ctx.session.ok()) {
     state.SkipWithError("no window with an OpenGL context on DISPLAY");
     return;
   }
-  const bool batched = path != Path::straight;
-  Graphics& graphics =
-      batched ? static_cast<Graphics&>(*ctx.batched) : static_cast<Graphics&>(*ctx.straight);
   FramePresenter presenter;
+  FrameRecord record;
   KelpwiseApp app;
-  AppDriver driver(app, path == Path::recorded ? presenter.graphics() : graphics);
+  AppDriver driver(app, path == Path::recorded  ? presenter.graphics()
+                        : path == Path::batched ? static_cast<Graphics&>(record)
+                                                : *ctx.straight);
   const Settings settings = AppDriver::configure(app, "Kelpwise");
   driver.start(settings.windowWidth, settings.windowHeight);
   const auto points = static_cast<std::size_t>(state.range(0));
@@ -94,13 +93,13 @@ void frame(benchmark::State& state, Path path, Picture picture) {
       picture == Picture::zigzag ? scenes::zigzag(points) : scenes::steepZigzag(points);
   auto draw = [&] {
     presenter.beginFrame();
+    record.beginFrame();
     driver.frame();
     if (path == Path::recorded) {
       presenter.forceNextPresent();
-      presenter.present(graphics);
-    }
-    if (batched) {
-      ctx.batched->flush();
+      presenter.present(*ctx.layer);
+    } else if (path == Path::batched) {
+      ctx.batched->drawFrame(record);
     }
     glFinish();
   };
@@ -134,10 +133,10 @@ void recorded(benchmark::State& state) {
 }
 
 // An unchanged frame as the idle window has it: drawFrame recorded and compared with the frame on
-// screen, nothing presented. No GL call, so no context; range(1) is ignored.
+// screen, nothing presented but the first; range(1) is ignored.
 void unchanged(benchmark::State& state) {
   FramePresenter presenter;
-  RecordingGraphics never;
+  Context& ctx = context(aaNone);
   KelpwiseApp app;
   AppDriver driver(app, presenter.graphics());
   const Settings settings = AppDriver::configure(app, "Kelpwise");
@@ -146,7 +145,7 @@ void unchanged(benchmark::State& state) {
   auto draw = [&] {
     presenter.beginFrame();
     driver.frame();
-    return presenter.present(never);
+    return presenter.present(*ctx.layer);
   };
   draw();  // the first frame is presented
   for (auto _ : state) {
@@ -213,12 +212,12 @@ Places spreadPlaces(std::size_t primitives, std::size_t percent) {
 enum class LayerWay { whole, overLayer, newLayer };
 
 // What a kept layer saves: a frame in which range(1) percent of range(0) primitives move every
-// frame, drawn whole (replayed into the batched drawing), over a kept layer of the others, or
+// frame, drawn whole as the window draws it, over a kept layer of the others, or
 // as a new layer built each frame; range(2): anti-aliasing level. Each frame ends in glFinish,
 // so wall and process CPU hold the rasterizer's work.
 void keptLayer(benchmark::State& state, LayerWay way) {
   Context& ctx = context(static_cast<int>(state.range(2)));
-  if (!ctx.session.ok() || !ctx.layer->available()) {
+  if (!ctx.session.ok() || !ctx.layer->drawsOffscreen()) {
     state.SkipWithError("no window with an OpenGL context and framebuffer objects on DISPLAY");
     return;
   }
@@ -236,8 +235,7 @@ void keptLayer(benchmark::State& state, LayerWay way) {
     const FrameRecord& frame = frames[++n % 2];
     switch (way) {
       case LayerWay::whole:
-        frame.replay(*ctx.batched);
-        ctx.batched->flush();
+        ctx.layer->drawWhole(frame);
         break;
       case LayerWay::overLayer:
         ctx.layer->drawOverLayer(frame, leftOut, PlaceShift{});

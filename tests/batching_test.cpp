@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gl/batched_gl_graphics.h"
+#include "platform/gl/batched_drawing.h"
 
 namespace kelpwise {
 namespace {

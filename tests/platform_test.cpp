@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/app_driver.h"
-#include "platform/gl/gl_graphics.h"
+#include "platform/gl/gl_primitives.h"
 #include "platform/glfw/glfw_input.h"
 #include "platform/glfw/glfw_window.h"
 #include "support/recording_graphics.h"

@@ -1,5 +1,5 @@
 // The frame record and the present decision, without a window: which frames reach the window,
-// and that a recorded frame drawn again draws every primitive in the state it was made in.
+// and that a recorded frame holds every primitive in the state it was made in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 
 #include "app/kelpwise_app.h"
 #include "platform/core/app_driver.h"
+#include "platform/core/frame_presenter.h"
 #include "platform/core/frame_record.h"
 #include "support/recording_graphics.h"
 
@@ -41,6 +42,37 @@ void play(const Calls& calls, Graphics& g) {
   for (const Call& call : calls) {
     std::visit(Player{g}, call);
   }
+}
+
+// The calls that draw a recorded frame: each primitive with every state it was recorded in set
+// just before it, then the state the frame's calls left.
+void replay(const FrameRecord& record, Graphics& g) {
+  const auto setState = [&g](const DrawState& s) {
+    g.color4f(s.color.r, s.color.g, s.color.b, s.color.a);
+    g.lineWidth(s.width);
+    g.lineStipple(s.factor, s.pattern);
+    if (s.stippled != 0) {
+      g.enableLineStipple();
+    } else {
+      g.disableLineStipple();
+    }
+  };
+  for (const RecordedPrimitive& p : record.primitives()) {
+    switch (p.kind) {
+      case RecordedPrimitive::clear:
+        g.clearFrame(p.clearColor, p.clearDepth != 0);
+        break;
+      case RecordedPrimitive::line:
+        setState(p.state);
+        g.strokeLine(p.a, p.b);
+        break;
+      default:
+        g.color4f(p.state.color.r, p.state.color.g, p.state.color.b, p.state.color.a);
+        g.fillDisc(p.a, p.radius, p.segments);
+        break;
+    }
+  }
+  setState(record.endState());
 }
 
 std::uint32_t bits(float f) {
@@ -190,8 +222,8 @@ Calls randomFrame(std::mt19937& random) {
   return out;
 }
 
-// Records frame after frame into one FrameRecord, as the window does, and checks each replay
-// against the calls made since the start.
+// Records frame after frame into one FrameRecord, as the window does, and checks each frame's
+// primitives and states against the calls made since the start.
 void expectReplaysDrawTheFrames(const std::vector<Calls>& frames, const std::string& what) {
   FrameRecord record;
   Calls history;
@@ -202,7 +234,7 @@ void expectReplaysDrawTheFrames(const std::vector<Calls>& frames, const std::str
     record.beginFrame();
     play(frames[i], record);
     RecordingGraphics replayed;
-    record.replay(replayed);
+    replay(record, replayed);
     EXPECT_EQ(drawn(replayed.calls, 0, odd), drawn(history, from));
   }
 }
@@ -386,9 +418,19 @@ TEST(FrameRecord, AFullClearClearsColorAndDepthFirst) {
   }
 }
 
+// A drawing that keeps no layer and draws a whole frame as the calls that draw it.
+struct CallDrawing : FrameDrawing {
+  RecordingGraphics target;
+  void drawWhole(const FrameRecord& frame) override { replay(frame, target); }
+  bool layerPays(std::size_t, std::size_t) const override { return false; }
+  bool buildLayer(const FrameRecord&, const Places&) override { return false; }
+  bool drawOverLayer(const FrameRecord&, const Places&, PlaceShift) override { return false; }
+};
+
 struct Presenting : ::testing::Test {
   FramePresenter presenter;
-  RecordingGraphics target;
+  CallDrawing drawing;
+  std::vector<Call>& target = drawing.target.calls;
   Calls history;  // every call the application made, for what a present must draw
 
   // One frame of calls; true when it was presented. A present draws exactly the frame, a skip
@@ -398,12 +440,12 @@ struct Presenting : ::testing::Test {
     const std::size_t from = history.size();
     history.insert(history.end(), calls.begin(), calls.end());
     play(calls, presenter.graphics());
-    target.calls.clear();
-    const bool presented = presenter.present(target);
+    target.clear();
+    const bool presented = presenter.present(drawing);
     if (presented) {
-      EXPECT_EQ(drawn(target.calls, 0, odd), drawn(history, from));
+      EXPECT_EQ(drawn(target, 0, odd), drawn(history, from));
     } else {
-      EXPECT_TRUE(target.calls.empty());
+      EXPECT_TRUE(target.empty());
     }
     return presented;
   }
@@ -445,7 +487,7 @@ TEST_F(Presenting, AForcedPresentDrawsTheUnchangedFrameOnce) {
   presenter.beginFrame();
   play(picture, presenter.graphics());
   presenter.forceNextPresent();
-  EXPECT_TRUE(presenter.present(target));
+  EXPECT_TRUE(presenter.present(drawing));
   EXPECT_FALSE(frame(picture));
 }
 
@@ -470,61 +512,74 @@ TEST_F(Presenting, IconifiedBeforeTheFirstFrame) {
   EXPECT_TRUE(frame(picture));
 }
 
-// Every line and disc drawn into it by its place: what covers which samples at which depth in a
-// drawing that orders by place. The clear is kept apart.
-class PlaceRecorder : public PlacedGraphics {
- public:
+// Every line and disc drawn by its position (its place less the clear's): what covers which
+// samples at which depth in a drawing that orders by place. The clear is kept apart.
+struct PlaceRecorder {
   using Picture = std::map<std::size_t, std::vector<std::uint32_t>>;
   Picture drawn;
   std::vector<std::uint32_t> clear;
   bool twice = false;  // a place drawn more than once
 
-  void clearFrame(Color color, bool clearDepth) override {
-    clear = {bits(color.r), bits(color.g), bits(color.b), bits(color.a), clearDepth ? 1u : 0u};
-  }
-  void strokeLine(Vec2 a, Vec2 b) override {
-    put({1, bits(a.x), bits(a.y), bits(b.x), bits(b.y), bits(state.width), state.stippled,
-         state.stippled != 0 ? static_cast<std::uint32_t>(state.factor) : 0u,
-         state.stippled != 0 ? state.pattern : 0u});
-  }
-  void fillDisc(Vec2 centre, float radius, int segments) override {
-    put({2, bits(centre.x), bits(centre.y), bits(radius), static_cast<std::uint32_t>(segments)});
-  }
-  void skipPlaces(std::size_t count) override { next += count; }
-
- private:
-  void put(std::vector<std::uint32_t> primitive) {
-    for (float c : {state.color.r, state.color.g, state.color.b, state.color.a}) {
+  void put(const RecordedPrimitive& p, std::size_t place) {
+    if (p.kind == RecordedPrimitive::clear) {
+      clear = {bits(p.clearColor.r), bits(p.clearColor.g), bits(p.clearColor.b),
+               bits(p.clearColor.a), p.clearDepth};
+      return;
+    }
+    const DrawState& s = p.state;
+    std::vector<std::uint32_t> primitive =
+        p.kind == RecordedPrimitive::line
+            ? std::vector<std::uint32_t>{1,
+                                         bits(p.a.x),
+                                         bits(p.a.y),
+                                         bits(p.b.x),
+                                         bits(p.b.y),
+                                         bits(s.width),
+                                         s.stippled,
+                                         s.stippled != 0 ? static_cast<std::uint32_t>(s.factor)
+                                                         : 0u,
+                                         s.stippled != 0 ? s.pattern : 0u}
+            : std::vector<std::uint32_t>{2, bits(p.a.x), bits(p.a.y), bits(p.radius),
+                                         static_cast<std::uint32_t>(p.segments)};
+    for (float c : {s.color.r, s.color.g, s.color.b, s.color.a}) {
       primitive.push_back(bits(c));
     }
-    twice = twice || drawn.count(next) != 0;
-    drawn[next++] = primitive;
+    twice = twice || drawn.count(place - 1) != 0;
+    drawn[place - 1] = primitive;
   }
-  std::size_t next = 0;
 };
 
 PlaceRecorder wholePicture(const FrameRecord& frame) {
   PlaceRecorder whole;
-  frame.replay(whole);
+  frame.forEachPlaced({}, false, PlaceShift{},
+                      [&](const RecordedPrimitive& p, std::size_t place) { whole.put(p, place); });
   return whole;
 }
 
 // A layer kept as the places drawn into it: a frame presented over it shows the layer's places
-// and those drawn over it, which must be the frame's own, each place drawn once.
-struct FakeLayers : LayerDrawing {
+// and those drawn over it, which must be the frame's own, each place drawn once. It pays from
+// 700 primitives kept with at most a quarter left out, as the window's does.
+struct FakeLayers : FrameDrawing {
   bool refuse = false;       // no buffer can be had
   bool sizeChanged = false;  // the next drawOverLayer finds the window's size changed
   PlaceRecorder layer;
   PlaceRecorder::Picture presented;  // at the layer's positions
   std::vector<std::uint32_t> presentedClear;
   PlaceShift shift;  // of the last frame presented
+  RecordingGraphics whole;
 
+  void drawWhole(const FrameRecord& frame) override { replay(frame, whole); }
+  bool layerPays(std::size_t leftOut, std::size_t primitives) const override {
+    return 4 * leftOut <= primitives && primitives - leftOut >= 700;
+  }
   bool buildLayer(const FrameRecord& frame, const Places& leftOut) override {
     if (refuse) {
       return false;
     }
     layer = PlaceRecorder{};
-    frame.replayPart(layer, leftOut, FrameRecord::Part::allBut);
+    frame.forEachPlaced(
+        leftOut, false, PlaceShift{},
+        [&](const RecordedPrimitive& p, std::size_t place) { layer.put(p, place); });
     drawOver(frame, leftOut);
     return true;
   }
@@ -539,7 +594,8 @@ struct FakeLayers : LayerDrawing {
   void drawOver(const FrameRecord& frame, const Places& leftOut, PlaceShift by = PlaceShift{}) {
     shift = by;
     PlaceRecorder over;
-    frame.replayPart(over, leftOut, FrameRecord::Part::only, by);
+    frame.forEachPlaced(leftOut, true, by,
+                        [&](const RecordedPrimitive& p, std::size_t place) { over.put(p, place); });
     EXPECT_TRUE(over.clear.empty()) << "the clear is the layer's";
     EXPECT_FALSE(layer.twice || over.twice);
     presented = layer.drawn;
@@ -582,7 +638,7 @@ void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
   SCOPED_TRACE(name);
   FramePresenter presenter;
   FakeLayers layers;
-  RecordingGraphics target;
+  CallDrawing noLayers;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     const LayerStep& step = steps[i];
@@ -593,15 +649,17 @@ void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
     }
     presenter.beginFrame();
     play(step.frame, presenter.graphics());
-    target.calls.clear();
+    layers.whole.calls.clear();
+    noLayers.target.calls.clear();
     layers.presented.clear();
-    const bool presented = presenter.present(target, withLayers ? &layers : nullptr);
+    const bool presented = withLayers ? presenter.present(layers) : presenter.present(noLayers);
+    const Calls& target = withLayers ? layers.whole.calls : noLayers.target.calls;
     EXPECT_EQ(presented, step.way != Way::notPresented);
     EXPECT_EQ(static_cast<int>(presenter.lastWay()), static_cast<int>(step.way));
     FrameRecord record;
     play(step.frame, record);
     if (step.way == Way::overLayer || step.way == Way::newLayer) {
-      EXPECT_TRUE(target.calls.empty());
+      EXPECT_TRUE(target.empty());
       // The frame's own primitives, each at the position the layer has for it.
       const PlaceRecorder whole = wholePicture(record);
       PlaceRecorder::Picture expected;
@@ -612,7 +670,7 @@ void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
       EXPECT_TRUE(layers.presented == expected);
       EXPECT_EQ(layers.presentedClear, whole.clear);
     } else if (step.way == Way::whole) {
-      EXPECT_EQ(drawn(target.calls), drawn(step.frame));
+      EXPECT_EQ(drawn(target), drawn(step.frame));
     }
   }
 }
@@ -633,6 +691,10 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
     return out;
   };
   auto withoutDisc = [&](std::size_t k) { return withoutDiscs(k, k); };
+  // The changing disc 7 missing, and the kept disc after it moved: where the frame lacks a place
+  // left out, the place after it must still match the layer's.
+  Calls withoutDisc7Moved8 = discs(n, {{7, 3}, {8, 1}});
+  withoutDisc7Moved8.erase(withoutDisc7Moved8.begin() + 2 + 2 * 7);
   Calls oneMore = drag(7, 3);
   oneMore.push_back(FillDisc{{1, 1}, 5, 0});
   std::map<std::size_t, float> most;
@@ -665,6 +727,8 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
              afterALayer({{oneMore, whole}, {drag(7, 4), over}}));
   expectWays("a changing primitive missing for a frame: over the layer, the rest shifted",
              afterALayer({{withoutDisc(7), over}, {drag(7, 4), over}}));
+  expectWays("a changing primitive missing and the kept one after it changed: whole",
+             afterALayer({{withoutDisc7Moved8, whole}, {drag(7, 4), over}}));
   expectWays("a kept primitive missing: whole, and the layer again after it",
              afterALayer({{withoutDisc(200), whole}, {drag(7, 4), over}}));
   expectWays("a changing and a kept primitive missing: whole",
@@ -702,7 +766,7 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
 // The editor draws the same frame while nothing happens, and a changed one after input.
 TEST(PresentingTheEditor, IdleFramesAreNotPresentedAndInputIs) {
   FramePresenter presenter;
-  RecordingGraphics target;
+  CallDrawing drawing;
   KelpwiseApp app;
   AppDriver driver(app, presenter.graphics());
   const Settings settings = AppDriver::configure(app, "Kelpwise");
@@ -712,7 +776,7 @@ TEST(PresentingTheEditor, IdleFramesAreNotPresentedAndInputIs) {
     for (int i = 0; i < frames; ++i) {
       presenter.beginFrame();
       driver.frame();
-      n += presenter.present(target) ? 1 : 0;
+      n += presenter.present(drawing) ? 1 : 0;
     }
     return n;
   };

@@ -1,6 +1,6 @@
 // Once the point list stops growing, a frame through the real drawing path (the editor, the
-// frame record and the present decision, the replay into the batched GL graphics or the drawing
-// over the kept layer, the swap and event dispatch) allocates nothing from the heap.
+// frame record and the present decision, the batched drawing, offscreen whole or over the kept
+// layer, the swap and event dispatch) allocates nothing from the heap.
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "app/kelpwise_app.h"
 #include "platform/core/app_basic.h"
 #include "platform/core/app_driver.h"
+#include "platform/core/frame_presenter.h"
 #include "platform/core/frame_record.h"
-#include "platform/gl/batched_gl_graphics.h"
-#include "platform/gl/kept_layer.h"
+#include "platform/gl/window_drawing.h"
 #include "support/gl_session.h"
 #include "support/scenes.h"
 
@@ -144,10 +144,8 @@ void keyCycle(AppDriver& driver, FramePresenter&, int frame) {
 TEST(FrameAllocation, NoneOnceThePointListStopsGrowing) {
   GlSession session(aaMsaa32);
   ASSERT_TRUE(session.ok()) << "no window with an OpenGL context on DISPLAY";
-  BatchedGlGraphics graphics;
-  KeptLayer layer(glfwGetProcAddress);
-  ASSERT_TRUE(layer.available()) << "the context has no framebuffer objects";
-  ASSERT_GT(graphics.primitivesPerFlush(), 0) << "no depth buffer: nothing would batch";
+  WindowDrawing drawing(glfwGetProcAddress);
+  ASSERT_TRUE(drawing.drawsOffscreen()) << "the context cannot draw frames offscreen";
 
   const Case cases[] = {
       {"no points", {}, still},
@@ -170,8 +168,7 @@ TEST(FrameAllocation, NoneOnceThePointListStopsGrowing) {
     auto draw = [&] {
       presenter.beginFrame();
       driver.frame();
-      if (presenter.present(graphics, &layer)) {
-        graphics.flush();
+      if (presenter.present(drawing)) {
         session.swapAndPoll();
       } else {
         session.poll();

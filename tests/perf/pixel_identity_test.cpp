@@ -1,7 +1,8 @@
 // The batched drawing gives the same pixels, byte for byte, as drawing every line and disc on
-// its own in order: whole frames of the editor and free call sequences, with and without
-// multisampling, in a real context. The pixels compared are those the window shows, every
-// sample of a pixel resolved, and the read-back is shown to be that.
+// its own in order, in the window and offscreen: whole frames of the editor and free call
+// sequences, with and without multisampling, in a real context. The window's frames, whole or
+// over a kept layer, are the frame drawn on its own offscreen. The pixels compared are those the
+// window shows, every sample of a pixel resolved, and the read-back is shown to be that.
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GLFW/glfw3.h>
@@ -20,12 +21,13 @@
 
 #include "app/kelpwise_app.h"
 #include "platform/core/app_driver.h"
-#include "platform/core/frame_record.h"
-#include "platform/gl/batched_gl_graphics.h"
-#include "platform/gl/gl_graphics.h"
-#include "platform/gl/kept_layer.h"
+#include "platform/core/frame_presenter.h"
+#include "platform/gl/batched_drawing.h"
+#include "platform/gl/gl_primitives.h"
+#include "platform/gl/window_drawing.h"
 #include "support/gl_session.h"
 #include "support/scenes.h"
+#include "support/straight_graphics.h"
 
 namespace kelpwise {
 namespace {
@@ -35,17 +37,19 @@ using Pixels = std::vector<std::uint8_t>;
 // One context with every way of drawing into it.
 struct Context {
   GlSession session;
-  std::unique_ptr<GlGraphics> straight;
-  std::unique_ptr<BatchedGlGraphics> batched;
-  std::unique_ptr<BatchedGlGraphics> shortFlushes;  // a depth clear every few primitives
-  std::unique_ptr<KeptLayer> layer;
+  std::unique_ptr<StraightGraphics> straight;
+  std::unique_ptr<BatchedDrawing> batched;       // in the window, at the depth it grants
+  std::unique_ptr<BatchedDrawing> shortFlushes;  // in the window, a depth clear every 6
+  std::unique_ptr<BatchedDrawing> deep;          // offscreen, every frame in one flush
+  std::unique_ptr<WindowDrawing> window;         // how the window draws its frames
 
   explicit Context(int antiAliasing) : session(antiAliasing) {
     if (session.ok()) {
-      straight = std::make_unique<GlGraphics>();
-      batched = std::make_unique<BatchedGlGraphics>();
-      shortFlushes = std::make_unique<BatchedGlGraphics>(7);
-      layer = std::make_unique<KeptLayer>(glfwGetProcAddress);
+      straight = std::make_unique<StraightGraphics>();
+      batched = std::make_unique<BatchedDrawing>(DepthOrder(session.depthBits()));
+      shortFlushes = std::make_unique<BatchedDrawing>(DepthOrder(session.depthBits(), 4));
+      deep = std::make_unique<BatchedDrawing>(DepthOrder(24, 20));
+      window = std::make_unique<WindowDrawing>(glfwGetProcAddress);
       std::printf("context at level %d: %d samples, %d depth bits, %d primitives a flush\n",
                   antiAliasing, session.samples(), session.depthBits(),
                   batched->primitivesPerFlush());
@@ -106,25 +110,43 @@ class PixelIdentity : public ::testing::TestWithParam<int> {
   void SetUp() override {
     ctx = &context(GetParam());
     ASSERT_TRUE(ctx->session.ok()) << "no window with an OpenGL context on DISPLAY";
-    ASSERT_GT(ctx->batched->primitivesPerFlush(), 0) << "no depth buffer: nothing would batch";
+    ASSERT_GT(ctx->batched->primitivesPerFlush(), 1) << "no depth buffer: nothing would batch";
     if (GetParam() != aaNone) {
       ASSERT_GT(ctx->session.samples(), 0) << "the display granted no multisampling";
     }
+    ASSERT_TRUE(ctx->window->drawsOffscreen()) << "the context cannot draw offscreen";
   }
 
-  // Without multisampling the window and a framebuffer object split a line whose edges pass
-  // through pixel centres apart differently (a 3-wide line on whole pixels, as the editor's
-  // points give): the layer's check refuses the layer there, and every frame is drawn whole.
-  bool layerServes() const { return GetParam() != aaNone; }
+  // The calls drawn on their own into the window's back buffer, or offscreen, and read back.
+  Pixels straight(const std::function<void(Graphics&)>& calls, bool offscreen) {
+    ctx->session.drawOffscreen(offscreen);
+    calls(*ctx->straight);
+    Pixels pixels = ctx->session.readBack();
+    ctx->session.drawOffscreen(false);
+    return pixels;
+  }
 
-  // Draws through one Graphics and reads the frame back.
-  Pixels draw(Graphics& graphics, const std::function<void(Graphics&)>& calls) {
-    calls(graphics);
-    if (auto* batched = dynamic_cast<BatchedGlGraphics*>(&graphics)) {
-      batched->flush();
-    }
+  // The calls recorded, then drawn by one drawing, and read back.
+  Pixels batched(BatchedDrawing& drawing, const std::function<void(Graphics&)>& calls,
+                 bool offscreen) {
+    FrameRecord record;
+    calls(record);
+    ctx->session.drawOffscreen(offscreen);
+    drawing.drawFrame(record);
+    Pixels pixels = ctx->session.readBack();
+    ctx->session.drawOffscreen(false);
+    return pixels;
+  }
+
+  // As the window draws a frame whole, read back from its back buffer.
+  Pixels windowWhole(const std::function<void(Graphics&)>& calls) {
+    FrameRecord record;
+    calls(record);
+    ctx->window->drawWhole(record);
     return ctx->session.readBack();
   }
+
+  int width() const { return ctx->session.width(); }
 
   Context* ctx = nullptr;
 };
@@ -205,25 +227,38 @@ std::vector<Scene> randomScenes() {
   return out;
 }
 
+// Rows 24 pixels apart, 100 points each 4.8 pixels apart: at half width 10 every row's
+// construction overlaps its neighbours', and 2,000 points make some 45,000 primitives.
+std::vector<Vec2> denseRows(std::size_t count) {
+  std::vector<Vec2> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    out.push_back(Vec2{16.0f + 4.8f * static_cast<float>(i % 100),
+                       20.0f + 24.0f * static_cast<float>(i / 100)});
+  }
+  return out;
+}
+
 TEST_P(PixelIdentity, EditorFramesMatchDrawingEachRowOnItsOwn) {
   std::vector<Scene> all = fixedScenes();
   for (const Scene& s : randomScenes()) {
     all.push_back(s);
   }
+  all.push_back({"dense rows 2000, half width 10", denseRows(2000), 10});
   for (const Scene& scene : all) {
     SCOPED_TRACE(scene.name);
-    const Pixels expected = draw(*ctx->straight, editorFrame(scene));
+    const auto frame = editorFrame(scene);
+    const Pixels expected = straight(frame, false);
     if (scene.points.size() > 1) {
       ASSERT_FALSE(allWhite(expected)) << "the scene draws nothing to compare";
     }
-    EXPECT_TRUE(
-        samePixels(expected, draw(*ctx->batched, editorFrame(scene)), ctx->session.width()));
-    // Again, inheriting the state the last batched frame left, and with a depth clear every
-    // seven primitives.
-    EXPECT_TRUE(
-        samePixels(expected, draw(*ctx->batched, editorFrame(scene)), ctx->session.width()));
-    EXPECT_TRUE(
-        samePixels(expected, draw(*ctx->shortFlushes, editorFrame(scene)), ctx->session.width()));
+    EXPECT_TRUE(samePixels(expected, batched(*ctx->batched, frame, false), width()));
+    // Again, over the state the last batched frame left, and with a depth clear every six.
+    EXPECT_TRUE(samePixels(expected, batched(*ctx->batched, frame, false), width()));
+    EXPECT_TRUE(samePixels(expected, batched(*ctx->shortFlushes, frame, false), width()));
+    // Offscreen, in one flush, and as the window shows it.
+    const Pixels offscreen = straight(frame, true);
+    EXPECT_TRUE(samePixels(offscreen, batched(*ctx->deep, frame, true), width()));
+    EXPECT_TRUE(samePixels(offscreen, windowWhole(frame), width(), "offscreen", "window"));
   }
 }
 
@@ -319,13 +354,17 @@ GlState readState() {
 TEST_P(PixelIdentity, FreeCallSequencesMatchAndLeaveTheSameState) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const Pixels expected = draw(*ctx->straight, randomCalls(seed));
-    const GlState expectedState = readState();
-    EXPECT_TRUE(samePixels(expected, draw(*ctx->batched, randomCalls(seed)), ctx->session.width()));
-    EXPECT_TRUE(readState() == expectedState);
-    EXPECT_TRUE(
-        samePixels(expected, draw(*ctx->shortFlushes, randomCalls(seed)), ctx->session.width()));
-    EXPECT_TRUE(readState() == expectedState);
+    const auto calls = randomCalls(seed);
+    for (const bool offscreen : {false, true}) {
+      SCOPED_TRACE(offscreen ? "offscreen" : "in the window");
+      const Pixels expected = straight(calls, offscreen);
+      const GlState expectedState = readState();
+      for (BatchedDrawing* drawing :
+           {offscreen ? ctx->deep.get() : ctx->batched.get(), ctx->shortFlushes.get()}) {
+        EXPECT_TRUE(samePixels(expected, batched(*drawing, calls, offscreen), width()));
+        EXPECT_TRUE(readState() == expectedState);
+      }
+    }
   }
 }
 
@@ -353,10 +392,11 @@ struct Step {
 };
 
 // Frames of one editor presented as the window presents them, over a kept layer where the
-// presenter chooses it, against the same frames of a twin editor drawn whole, one call a row.
-// Returns how each frame was presented.
+// presenter chooses it, against the same frames of a twin editor drawn offscreen one call at a
+// time. Returns how each frame was presented.
 std::vector<FramePresenter::Way> presentAgainstWhole(Context& ctx, const std::vector<Vec2>& points,
-                                                     const std::vector<Step>& steps) {
+                                                     const std::vector<Step>& steps,
+                                                     float halfWidth = 50.0f) {
   KelpwiseApp wholeApp, layeredApp;
   AppDriver wholeDriver(wholeApp, *ctx.straight);
   FramePresenter presenter;
@@ -365,12 +405,15 @@ std::vector<FramePresenter::Way> presentAgainstWhole(Context& ctx, const std::ve
   AppDriver::configure(layeredApp, "Kelpwise");
   wholeDriver.start(settings.windowWidth, settings.windowHeight);
   layeredDriver.start(settings.windowWidth, settings.windowHeight);
-  wholeApp.controlPoints = points;
-  layeredApp.controlPoints = points;
+  for (KelpwiseApp* app : {&wholeApp, &layeredApp}) {
+    app->controlPoints = points;
+    app->halfWidth = halfWidth;
+  }
   std::vector<FramePresenter::Way> ways;
   int width = settings.windowWidth, height = settings.windowHeight;
   for (const Step& step : steps) {
-    SCOPED_TRACE(step.name + ", frame " + std::to_string(ways.size()));
+    SCOPED_TRACE(step.name + ", frame " + std::to_string(ways.size()) + " at " +
+                 std::to_string(step.width) + " x " + std::to_string(step.height));
     if (step.width != width || step.height != height) {
       width = step.width;
       height = step.height;
@@ -384,18 +427,20 @@ std::vector<FramePresenter::Way> presentAgainstWhole(Context& ctx, const std::ve
     }
     step.change(wholeApp);
     step.change(layeredApp);
+    ctx.session.drawOffscreen(true);
     wholeDriver.frame();
     const Pixels expected = ctx.session.readBack();
+    ctx.session.drawOffscreen(false);
     // Whatever the layered frame does not draw shows in magenta.
     clearFramebuffer(Color{1, 0, 1, 1}, true);
     presenter.beginFrame();
     layeredDriver.frame();
-    if (presenter.present(*ctx.batched, ctx.layer.get())) {
-      ctx.batched->flush();
-    }
+    presenter.present(*ctx.window);
     ways.push_back(presenter.lastWay());
     SCOPED_TRACE(wayName(ways.back()));
-    EXPECT_TRUE(samePixels(expected, ctx.session.readBack(), width, "whole", "layered"));
+    if (ways.back() != FramePresenter::Way::notPresented) {
+      EXPECT_TRUE(samePixels(expected, ctx.session.readBack(), width, "whole", "layered"));
+    }
   }
   if (width != settings.windowWidth || height != settings.windowHeight) {
     EXPECT_TRUE(ctx.session.resize(settings.windowWidth, settings.windowHeight));
@@ -427,9 +472,6 @@ std::vector<Step> dragSteps(const std::vector<Vec2>& points, std::size_t index, 
 // of the window's 16-bit depth orders: frame after frame over the kept layer, each the same as
 // drawn whole.
 TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
-  if (layerServes()) {
-    ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
-  }
   for (std::size_t count : {std::size_t{100}, std::size_t{2000}}) {
     const std::vector<Vec2> points = scenes::zigzag(count);
     for (std::size_t index : {std::size_t{0}, count / 2, count - 1}) {
@@ -447,12 +489,8 @@ TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
         steps.push_back(s);
       }
       const auto ways = presentAgainstWhole(*ctx, points, steps);
-      if (layerServes()) {
-        EXPECT_EQ(timesPresented(ways, FramePresenter::Way::newLayer), 1);
-        EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
-      } else {
-        EXPECT_EQ(timesPresented(ways, FramePresenter::Way::whole), static_cast<long>(ways.size()));
-      }
+      EXPECT_EQ(timesPresented(ways, FramePresenter::Way::newLayer), 1);
+      EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
       std::string all;
       for (FramePresenter::Way way : ways) {
         all += wayName(way) + "; ";
@@ -460,15 +498,53 @@ TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
       std::printf("%zu points, point %zu: %s\n", count, index, all.c_str());
     }
   }
-  EXPECT_EQ(ctx->layer->available(), layerServes());
+}
+
+// A drag in windows of many sizes, odd heights among them and those of 8k + 5, and of a dense
+// polyline past what one flush of the window's depth orders: every frame over the layer the
+// same as the frame drawn whole.
+TEST_P(PixelIdentity, DragsAtManySizesAndPastTheWindowsDepthMatchWholeFrames) {
+  struct Case {
+    std::string name;
+    std::vector<Vec2> points;
+    float halfWidth;
+    std::size_t index;
+    std::vector<std::pair<int, int>> sizes;
+  };
+  // 100 points in a zigzag 60 pixels either side of the window's middle.
+  const auto across = [](int height) {
+    std::vector<Vec2> out;
+    for (int i = 0; i < 100; ++i) {
+      out.push_back(Vec2{16.0f + 4.8f * static_cast<float>(i),
+                         static_cast<float>(height / 2) + (i % 2 == 0 ? -60.0f : 60.0f)});
+    }
+    return out;
+  };
+  std::vector<Case> cases;
+  for (const int height : {301, 333, 341, 517, 300, 331, 512, 511}) {
+    cases.push_back({"zigzag crossing the edges", across(height), 50, 50, {{512, height}}});
+  }
+  cases.push_back({"zigzag, odd widths", across(333), 50, 50, {{333, 333}, {401, 517}}});
+  cases.push_back({"dense rows 2000, half width 10", denseRows(2000), 10, 1050, {{512, 512}}});
+  for (const Case& c : cases) {
+    for (const auto& [width, height] : c.sizes) {
+      SCOPED_TRACE(c.name);
+      std::vector<Step> steps;
+      for (int i = 0; i < 8; ++i) {
+        const float a = 0.7f * static_cast<float>(i + 1);
+        steps.push_back(
+            {"drag", moved(c.index, c.points[c.index], 30.0f * std::cos(a), 25.0f * std::sin(a)),
+             width, height});
+      }
+      const auto ways = presentAgainstWhole(*ctx, c.points, steps, c.halfWidth);
+      EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 4);
+    }
+  }
 }
 
 // A key that changes every primitive in the middle of a drag, and a resize in the middle of
 // another: each frame the same as drawn whole, and the drag over a layer again afterwards.
 TEST_P(PixelIdentity, KeysAndResizesDuringADragMatchWholeFrames) {
-  if (layerServes()) {
-    ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
-  }
   const std::vector<Vec2> points = scenes::zigzag(100);
   const std::size_t index = 40;
   const auto widerHalf = [](KelpwiseApp& app) { app.halfWidth += 7.0f; };
@@ -488,7 +564,7 @@ TEST_P(PixelIdentity, KeysAndResizesDuringADragMatchWholeFrames) {
   steps.push_back({"wider half width", widerHalf, 400, 300});
   drag(3, 4.0f, 512, 512);
   const auto ways = presentAgainstWhole(*ctx, points, steps);
-  EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), layerServes() ? 6 : 0);
+  EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
 }
 
 // Discs in a grid, each its own colour, with wide lines across them drawn after all the discs; disc
@@ -520,10 +596,6 @@ std::function<void(Graphics&)> discsUnderLines(int moved, float by, int dropped 
 // A frame lacking a primitive the layer left out is drawn over the layer with its later
 // primitives at the layer's depths: the same pixels as drawn whole.
 TEST_P(PixelIdentity, AFrameLackingALeftOutPrimitiveOverTheLayerMatchesTheWholeFrame) {
-  if (!layerServes()) {
-    GTEST_SKIP() << "no layer is kept without multisampling";
-  }
-  ASSERT_TRUE(ctx->layer->available()) << "the context has no framebuffer objects";
   const std::vector<std::function<void(Graphics&)>> frames = {
       discsUnderLines(40, 0),     discsUnderLines(40, 2), discsUnderLines(40, 4),
       discsUnderLines(40, 6, 40), discsUnderLines(40, 8), discsUnderLines(40, 10, 40),
@@ -536,41 +608,14 @@ TEST_P(PixelIdentity, AFrameLackingALeftOutPrimitiveOverTheLayerMatchesTheWholeF
   FramePresenter presenter;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
-    const Pixels whole = draw(*ctx->straight, frames[i]);
+    const Pixels whole = straight(frames[i], true);
     clearFramebuffer(Color{1, 0, 1, 1}, true);
     presenter.beginFrame();
     frames[i](presenter.graphics());
-    if (presenter.present(*ctx->batched, ctx->layer.get())) {
-      ctx->batched->flush();
-    }
+    presenter.present(*ctx->window);
     EXPECT_EQ(wayName(presenter.lastWay()), wayName(expected[i]));
-    EXPECT_TRUE(
-        samePixels(whole, ctx->session.readBack(), ctx->session.width(), "whole", "layered"));
+    EXPECT_TRUE(samePixels(whole, ctx->session.readBack(), width(), "whole", "layered"));
   }
-}
-
-// A layer whose orientation does not reproduce the window's rasterization (upright, where the
-// window rasterizes with y pointing down) is refused at its first build, for good: the frames
-// that would have gone over it are drawn whole, and the probe never shows in them.
-TEST_P(PixelIdentity, ALayerOfTheWrongOrientationIsRefusedAndFramesAreDrawnWhole) {
-  KeptLayer upright(glfwGetProcAddress);
-  upright.tryOnlyUprightForTest();
-  FramePresenter presenter;
-  for (int i = 0; i < 6; ++i) {
-    SCOPED_TRACE("frame " + std::to_string(i));
-    const auto frame = discsUnderLines(40, 2.0f * static_cast<float>(i));
-    const Pixels whole = draw(*ctx->straight, frame);
-    clearFramebuffer(Color{1, 0, 1, 1}, true);
-    presenter.beginFrame();
-    frame(presenter.graphics());
-    if (presenter.present(*ctx->batched, upright.available() ? &upright : nullptr)) {
-      ctx->batched->flush();
-    }
-    EXPECT_EQ(wayName(presenter.lastWay()), wayName(FramePresenter::Way::whole));
-    EXPECT_TRUE(
-        samePixels(whole, ctx->session.readBack(), ctx->session.width(), "whole", "presented"));
-  }
-  EXPECT_FALSE(upright.available());
 }
 
 INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone, aaMsaa32),
@@ -597,7 +642,7 @@ TEST(ReadBack, SeesEverySampleOfEveryPixel) {
   const auto sampleMask =
       reinterpret_cast<PFNGLSAMPLEMASKIPROC>(glfwGetProcAddress("glSampleMaski"));
   ASSERT_NE(sampleMask, nullptr);
-  GlGraphics& g = *ctx.straight;
+  StraightGraphics& g = *ctx.straight;
   std::set<int> greys;
   for (int sample = 0; sample < ctx.session.samples(); ++sample) {
     SCOPED_TRACE("sample " + std::to_string(sample));

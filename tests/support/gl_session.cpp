@@ -10,7 +10,7 @@
 
 #include "platform/core/app_basic.h"
 #include "platform/gl/framebuffer_calls.h"
-#include "platform/gl/gl_graphics.h"
+#include "platform/gl/gl_primitives.h"
 #include "platform/glfw/glfw_window.h"
 #include "platform/glfw/launch.h"
 
@@ -78,10 +78,16 @@ GlSession::GlSession(int antiAliasing, int width, int height) : w(width), h(heig
 
 GlSession::~GlSession() {
   if (window != nullptr) {
-    if (resolveFramebuffer != 0) {
-      makeCurrent();
-      framebufferCalls().deleteFramebuffers(1, &resolveFramebuffer);
-      framebufferCalls().deleteRenderbuffers(1, &resolveColor);
+    makeCurrent();
+    for (unsigned* f : {&resolveFramebuffer, &offscreenFramebuffer}) {
+      if (*f != 0) {
+        framebufferCalls().deleteFramebuffers(1, f);
+      }
+    }
+    for (unsigned* r : {&resolveColor, &offscreenColor, &offscreenDepth}) {
+      if (*r != 0) {
+        framebufferCalls().deleteRenderbuffers(1, r);
+      }
     }
     glfwDestroyWindow(window);
   }
@@ -113,19 +119,48 @@ std::vector<std::uint8_t> GlSession::readBack() {
     }
     throwOnGlError("making the resolve framebuffer");
   }
-  glReadBuffer(GL_BACK);
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, offscreen ? offscreenFramebuffer : 0);
+  if (!offscreen) {
+    glReadBuffer(GL_BACK);
+  }
   gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer);
   gl.blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, offscreen ? offscreenFramebuffer : 0);
   throwOnGlError("resolving the back buffer");
 
   std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   gl.bindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, offscreen ? offscreenFramebuffer : 0);
   throwOnGlError("reading the resolved frame");
   return pixels;
+}
+
+void GlSession::drawOffscreen(bool on) {
+  const FramebufferCalls& gl = framebufferCalls();
+  if (on && offscreenFramebuffer == 0) {
+    const auto storage = [&](unsigned& buffer, GLenum format) {
+      gl.genRenderbuffers(1, &buffer);
+      gl.bindRenderbuffer(GL_RENDERBUFFER, buffer);
+      gl.renderbufferStorageMultisample(GL_RENDERBUFFER, grantedSamples, format, w, h);
+      gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    };
+    storage(offscreenColor, GL_RGBA8);
+    storage(offscreenDepth, GL_DEPTH_COMPONENT24);
+    gl.genFramebuffers(1, &offscreenFramebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, offscreenFramebuffer);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                               offscreenColor);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                               offscreenDepth);
+    if (gl.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      throw std::runtime_error("the offscreen framebuffer is incomplete");
+    }
+    throwOnGlError("making the offscreen framebuffer");
+  }
+  offscreen = on;
+  gl.bindFramebuffer(GL_FRAMEBUFFER, on ? offscreenFramebuffer : 0);
 }
 
 void GlSession::swapAndPoll() {
@@ -151,11 +186,21 @@ bool GlSession::resize(int width, int height) {
   if (fbWidth != width || fbHeight != height) {
     return false;
   }
-  if (resolveFramebuffer != 0) {  // made again at the new size
-    framebufferCalls().deleteFramebuffers(1, &resolveFramebuffer);
-    framebufferCalls().deleteRenderbuffers(1, &resolveColor);
-    resolveFramebuffer = 0;
-    resolveColor = 0;
+  for (unsigned* f : {&resolveFramebuffer, &offscreenFramebuffer}) {  // made again at the new size
+    if (*f != 0) {
+      framebufferCalls().deleteFramebuffers(1, f);
+      *f = 0;
+    }
+  }
+  for (unsigned* r : {&resolveColor, &offscreenColor, &offscreenDepth}) {
+    if (*r != 0) {
+      framebufferCalls().deleteRenderbuffers(1, r);
+      *r = 0;
+    }
+  }
+  const bool wasOffscreen = offscreen;
+  if (wasOffscreen) {
+    drawOffscreen(false);
   }
   w = width;
   h = height;
@@ -164,6 +209,9 @@ bool GlSession::resize(int width, int height) {
   glfwSwapBuffers(window);
   glfwPollEvents();
   setPixelProjection(width, height, fbWidth, fbHeight);
+  if (wasOffscreen) {
+    drawOffscreen(true);
+  }
   return true;
 }
 

@@ -35,6 +35,10 @@ class GlSession {
   // readBack with alpha 255. The back buffer is undefined afterwards.
   std::vector<std::uint8_t> swapAndReadWindow();
   void poll();  // the event dispatch alone, for a frame not presented
+  // From here on, drawing and readBack go to a framebuffer object of colour and a 24-bit depth
+  // with the window's samples and size, as the window's frames are drawn offscreen; or, off,
+  // to the window's back buffer again.
+  void drawOffscreen(bool on);
   // Gives the window a new size, as a user's resize would, and waits until the framebuffer has
   // it; the viewport and projection follow. False if the window system does not grant it.
   bool resize(int width, int height);
@@ -48,6 +52,10 @@ class GlSession {
   // A single-sample framebuffer the back buffer is resolved into, made at the first read-back.
   unsigned resolveFramebuffer = 0;
   unsigned resolveColor = 0;
+  bool offscreen = false;
+  unsigned offscreenFramebuffer = 0;
+  unsigned offscreenColor = 0;
+  unsigned offscreenDepth = 0;
 };
 
 }  // namespace kelpwise

@@ -1,10 +1,6 @@
-// Frames kept as plain data, and the choice of which of them reach the window and how. A
-// FrameRecord holds every clear, line and disc with the whole state it is drawn in, to tell a
-// frame that is the same as the one on screen, where it differs, and to draw a recorded frame
-// again, whole or in part; the FramePresenter presents a frame only when it differs from the one
-// on screen, or when what is on screen may be gone whatever the frame, and draws it whole or, while
-// a run of frames changes the same few primitives, as a kept layer of the others with those over
-// it.
+// A frame kept as plain data: every clear, line and disc the application drew, each with the
+// whole state it is drawn in, to tell a frame that is the same as the one on screen, where it
+// differs, and to draw it, whole or a set of its places.
 #pragma once
 
 #include <cstddef>
@@ -38,20 +34,13 @@ static_assert(sizeof(RecordedPrimitive) ==
 // clear, in a frame that draws in parts).
 using Places = std::vector<std::uint32_t>;
 
-// A Graphics that orders the lines and discs it draws by their position among a frame's lines
-// and discs, whatever the order of its calls: each takes the next position, and skipPlaces
-// leaves positions empty, so a part of a frame drawn into it, the rest skipped, covers what that
-// part covers in the whole frame.
-class PlacedGraphics : public StateKeepingGraphics {
- public:
-  virtual void skipPlaces(std::size_t count) = 0;
-};
-
 // Where a frame's places lie in an earlier frame that held `by` more primitives just before
 // place `from`: places from `from` on lie `by` places later there.
 struct PlaceShift {
   std::size_t from = SIZE_MAX;
   std::size_t by = 0;
+
+  std::size_t placeOf(std::size_t index) const { return index < from ? index : index + by; }
 };
 
 // Records what the application draws into it; draws nothing itself. The list is reused from
@@ -66,6 +55,11 @@ class FrameRecord : public StateKeepingGraphics {
   // Forgets the primitives for the next frame; the state stays as the calls left it.
   void beginFrame() { recorded.clear(); }
 
+  const std::vector<RecordedPrimitive>& primitives() const { return recorded; }
+  std::size_t size() const { return recorded.size(); }
+  // The state the frame's calls left, which the next frame starts from.
+  const DrawState& endState() const { return state; }
+
   // The same primitives in the same states, and the same state left at the end, bit for bit: a
   // zero of the other sign or another NaN is a difference. A frame's picture and the state it
   // leaves depend on nothing else.
@@ -73,13 +67,6 @@ class FrameRecord : public StateKeepingGraphics {
 
   // The frame's first primitive clears colour and depth, so nothing of an earlier picture shows.
   bool startsWithFullClear() const;
-
-  // Makes the calls that draw every primitive in the state it was recorded in, whatever state
-  // target is in, and leave target in the state this frame's calls left. A state call is made
-  // only where the value changes.
-  void replay(Graphics& target) const;
-
-  std::size_t size() const { return recorded.size(); }
 
   // The frame can be drawn in parts over one another: it starts with a full clear and clears
   // nowhere else, so every primitive after the first is a line or a disc.
@@ -94,17 +81,14 @@ class FrameRecord : public StateKeepingGraphics {
   // lacks all among leftOut. Finds such a shift, or false.
   bool fitsLayer(const FrameRecord& layer, const Places& leftOut, PlaceShift& shift) const;
 
-  // For a frame that drawsInParts: replays, as replay does, either every primitive but those at
-  // the places in part (the clear included), or only those, into target, with the places of
-  // the others skipped. The clear takes no position in target: place 1 is its first. Places
-  // in part, and positions in target, are the earlier frame's by shift.
-  enum class Part { allBut, only };
-  void replayPart(PlacedGraphics& target, const Places& part, Part which,
-                  PlaceShift shift = PlaceShift{}) const;
+  // For each primitive of a frame that drawsInParts whose place (as shift gives it) is in places,
+  // or, with inPlaces false, is not: draw(primitive, place), in the frame's order.
+  template <typename Draw>
+  void forEachPlaced(const Places& places, bool inPlaces, PlaceShift shift, Draw&& draw) const;
 
   // to takes over this frame and its state; this one is left to record the next frame. Swaps
   // the lists, so neither allocates.
-  void handOver(FrameRecord& to);
+  void moveTo(FrameRecord& to);
 
   // to becomes a copy of this frame and its state; allocates only when to held fewer
   // primitives.
@@ -116,68 +100,19 @@ class FrameRecord : public StateKeepingGraphics {
   std::vector<RecordedPrimitive> recorded;
 };
 
-// A drawing that keeps the primitives of a frame that do not change, drawn, from frame to frame,
-// and presents a frame as that layer with the others drawn over it.
-class LayerDrawing {
- public:
-  virtual ~LayerDrawing() = default;
-  // Draws every primitive of frame but those at the places left out into a new layer, kept, and
-  // presents frame from it. False when no layer can be had: nothing is drawn.
-  virtual bool buildLayer(const FrameRecord& frame, const Places& leftOut) = 0;
-  // Presents frame as the kept layer with the primitives left out drawn over it; frame holds
-  // what the layer was built from at every other place, its places lying there as shift says.
-  // False when the layer no longer fits the window: nothing is drawn.
-  virtual bool drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) = 0;
-};
-
-class FramePresenter {
- public:
-  // How a frame reaches the window.
-  enum class Way { notPresented, whole, overLayer, newLayer };
-
-  // Where the application draws. It only records; present decides what reaches the window.
-  Graphics& graphics() { return drawing; }
-
-  void beginFrame() { drawing.beginFrame(); }
-
-  // The window's picture may be gone or the wrong size (a new size, the window system asking
-  // for it again, the window restored): the next frame is presented even if unchanged.
-  void forceNextPresent() { forced = true; }
-
-  // Nothing is presented while iconified; restoring forces the next present.
-  void setIconified(bool iconic);
-
-  // After the frame is drawn: true when it must be presented, having drawn it, which the caller
-  // then flushes and swaps. Drawn whole, it is replayed into target; over a layer, target is
-  // left untouched, as it is when nothing is presented. A frame that does not start with a full
-  // clear draws over whatever the back buffer holds, so it is always presented. With layers, a
-  // run of frames that change the same few primitives is drawn over a layer of the others.
-  bool present(Graphics& target, LayerDrawing* layers = nullptr);
-
-  // How the last frame was presented, or not.
-  Way lastWay() const { return way; }
-
- private:
-  Way chooseWay(bool haveLayers);
-
-  FrameRecord drawing;
-  FrameRecord shown;
-  bool forced = true;  // nothing is on screen before the first frame
-  bool iconified = false;
-  Way way = Way::notPresented;
-  // The places the frame changed since the one shown before it, and those the one shown
-  // changed: their overlap tells a run of frames changing the same primitives.
-  Places changed;
-  Places changedBefore;
-  bool changedBeforeKnown = false;
-  // The layer holds layerFrame but for the places left out; a frame that differs from
-  // layerFrame only there (or lacks some of those) is drawn over it, however many frames came
-  // between.
-  bool layerKept = false;
-  FrameRecord layerFrame;
-  Places leftOut;
-  Places merged;  // reused to merge two sets of places
-  PlaceShift shift;
-};
+template <typename Draw>
+void FrameRecord::forEachPlaced(const Places& places, bool inPlaces, PlaceShift shift,
+                                Draw&& draw) const {
+  auto next = places.begin();
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    const std::size_t place = shift.placeOf(i);
+    while (next != places.end() && *next < place) {
+      ++next;
+    }
+    if ((next != places.end() && *next == place) == inPlaces) {
+      draw(recorded[i], place);
+    }
+  }
+}
 
 }  // namespace kelpwise

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
-#include <optional>
 #include <string>
 
 #if defined(__GLIBC__)
@@ -18,10 +17,9 @@
 #endif
 
 #include "platform/core/app_driver.h"
-#include "platform/core/frame_record.h"
-#include "platform/gl/batched_gl_graphics.h"
-#include "platform/gl/gl_graphics.h"
-#include "platform/gl/kept_layer.h"
+#include "platform/core/frame_presenter.h"
+#include "platform/gl/gl_primitives.h"
+#include "platform/gl/window_drawing.h"
 #include "platform/glfw/glfw_input.h"
 #include "platform/glfw/glfw_window.h"
 #include "platform/glfw/startup_failure.h"
@@ -175,33 +173,6 @@ void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
   glfwSetWindowRefreshCallback(window, onRefresh);
 }
 
-// Batched where the depth buffer can keep the calls in order, with a layer kept for drags where
-// the context can keep one; else every call drawn on its own.
-class WindowGraphics {
- public:
-  WindowGraphics() {
-    if (BatchedGlGraphics::contextHasDepth()) {
-      batched.emplace();
-      layer.emplace(glfwGetProcAddress);
-    } else {
-      direct.emplace();
-    }
-  }
-  Graphics& graphics() { return batched ? static_cast<Graphics&>(*batched) : *direct; }
-  // Where a drag is drawn over a kept layer; none where the context cannot keep one.
-  LayerDrawing* layers() { return layer && layer->available() ? &*layer : nullptr; }
-  void flush() {
-    if (batched) {
-      batched->flush();
-    }
-  }
-
- private:
-  std::optional<BatchedGlGraphics> batched{};
-  std::optional<GlGraphics> direct{};
-  std::optional<KeptLayer> layer{};
-};
-
 // Dispatches events until the next frame is due, sleeping in between rather than spinning. Each
 // wait dispatches what is pending first, so a frame on time needs no separate poll.
 void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, double period) {
@@ -232,14 +203,13 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
 // drawn into the presenter's record; only one that must be presented reaches OpenGL and the
 // swap.
 void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
-               FramePresenter& presenter, WindowGraphics& graphics, double frameRate) {
+               FramePresenter& presenter, WindowDrawing& drawing, double frameRate) {
   const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   while (!driver.quitRequested() && !glfwWindowShouldClose(window) && !pointer.windowDestroyed()) {
     presenter.beginFrame();
     driver.frame();
-    if (!stateOf(window).oversize && presenter.present(graphics.graphics(), graphics.layers())) {
-      graphics.flush();  // the frame's batched lines and discs
+    if (!stateOf(window).oversize && presenter.present(drawing)) {
       glfwSwapBuffers(window);
     }
     waitForFrame(window, driver, due, period);
@@ -285,7 +255,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
 
   bool destroyed = false;
   {
-    WindowGraphics graphics;
+    WindowDrawing drawing(glfwGetProcAddress);
     FramePresenter presenter;
     AppDriver driver(*app, presenter.graphics());
     X11PointerEvents pointer(window);
@@ -309,7 +279,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
-    runFrames(window, driver, pointer, presenter, graphics, settings.frameRate);
+    runFrames(window, driver, pointer, presenter, drawing, settings.frameRate);
     destroyed = pointer.windowDestroyed();
     if (destroyed) {
       std::fprintf(stderr, "kelpwise: the window was destroyed by another client\n");

@@ -1,30 +1,19 @@
-// Graphics that batches a frame's lines and discs by state and keeps their order in depth.
-#include "platform/gl/batched_gl_graphics.h"
+// The drawing of a recorded frame, batched by state, its order kept in depth.
+#include "platform/gl/batched_drawing.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gl/gl_graphics.h"
+#include "platform/gl/gl_primitives.h"
 #include "platform/gl/opengl.h"
 
 namespace kelpwise {
 
 namespace {
 
-constexpr int mostBitsUsed = 16;
 // Two units of the buffer a step: a rounding either way of the window depth to the buffer's
 // fixed point cannot make two consecutive primitives meet.
 constexpr int unitsPerStep = 2;
-
-int grantedDepthBits() {
-  GLint bits = 0;
-  glGetIntegerv(GL_DEPTH_BITS, &bits);
-  return bits;
-}
-
-int flushCapacity(const DepthOrder& order, int primitivesPerFlush) {
-  return primitivesPerFlush > 0 ? std::min(order.steps(), primitivesPerFlush) : order.steps();
-}
 
 std::uint32_t bits(float f) {
   std::uint32_t u = 0;
@@ -34,91 +23,102 @@ std::uint32_t bits(float f) {
 
 }  // namespace
 
-BatchedGlGraphics::BatchedGlGraphics(int primitivesPerFlush)
-    : BatchedGlGraphics(DepthOrder(grantedDepthBits()), primitivesPerFlush) {}
-
-BatchedGlGraphics::BatchedGlGraphics(DepthOrder order, int primitivesPerFlush)
+BatchedDrawing::BatchedDrawing(DepthOrder order)
     : depthOrder(order),
-      capacity(flushCapacity(depthOrder, primitivesPerFlush)),
-      repeats(capacity) {
-  state = currentGlState();
-}
+      ordered(order.steps() > 0),
+      capacity(ordered ? order.steps() : 1),
+      repeats(capacity) {}
 
-bool BatchedGlGraphics::contextHasDepth() {
-  return DepthOrder(grantedDepthBits()).steps() > 0;
+bool BatchedDrawing::fitsOneFlush(const FrameRecord& frame) const {
+  return ordered && frame.size() <= static_cast<std::size_t>(capacity) + 1;
 }
 
 // 1. State.
 
-DrawState BatchedGlGraphics::currentGlState() {
-  DrawState s;
-  GLfloat current[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  glGetFloatv(GL_CURRENT_COLOR, current);
-  s.color = Color{current[0], current[1], current[2], current[3]};
-  glGetFloatv(GL_LINE_WIDTH, &s.width);
-  GLint factor = 1, pattern = 0xFFFF;
-  glGetIntegerv(GL_LINE_STIPPLE_REPEAT, &factor);
-  glGetIntegerv(GL_LINE_STIPPLE_PATTERN, &pattern);
-  s.factor = factor;
-  s.pattern = static_cast<std::uint16_t>(pattern);
-  s.stippled = glIsEnabled(GL_LINE_STIPPLE) == GL_TRUE ? 1 : 0;
-  return s;
-}
-
 // A colour array leaves the current colour undefined, and the batches set width and stipple.
-void BatchedGlGraphics::applyState() const {
-  glColor4f(state.color.r, state.color.g, state.color.b, state.color.a);
-  glLineWidth(state.width);
-  glLineStipple(state.factor, state.pattern);
-  if (state.stippled != 0) {
+void BatchedDrawing::applyState(const DrawState& s) {
+  glColor4f(s.color.r, s.color.g, s.color.b, s.color.a);
+  glLineWidth(s.width);
+  glLineStipple(s.factor, s.pattern);
+  if (s.stippled != 0) {
     glEnable(GL_LINE_STIPPLE);
   } else {
     glDisable(GL_LINE_STIPPLE);
   }
 }
 
-// 2. Recording.
-
-void BatchedGlGraphics::clearFrame(Color color, bool clearDepth) {
-  flush();  // what was drawn before the clear is cleared with it
-  clearFramebuffer(color, clearDepth);
-  if (clearDepth) {
-    depthClear = true;
+void BatchedDrawing::drawFrame(const FrameRecord& frame) {
+  for (const RecordedPrimitive& p : frame.primitives()) {
+    if (p.kind == RecordedPrimitive::clear) {
+      flush();  // what was drawn before the clear is cleared with it
+      clearFramebuffer(p.clearColor, p.clearDepth != 0);
+      depthCleared = depthCleared || p.clearDepth != 0;
+      continue;
+    }
+    if (primitives == capacity) {
+      flush();
+    }
+    add(p, primitives);
   }
+  flush();
+  applyState(frame.endState());
 }
 
-void BatchedGlGraphics::strokeLine(Vec2 a, Vec2 b) {
-  const float z = nextDepth();
-  const std::size_t index = batchFor(Kind::lines);
-  std::vector<Vertex>& out = batches[index].vertices;
-  out.push_back(vertexAt(a, z));
-  out.push_back(vertexAt(b, z));
-  keepUnlessRepeated(index, 2);
+// Place p (p >= 1) lies at depth step p - 1: the clear at place 0 takes none.
+void BatchedDrawing::drawPlaces(const FrameRecord& frame, const Places& places, bool inPlaces,
+                                PlaceShift shift, bool overDepths) {
+  depthCleared = overDepths;
+  frame.forEachPlaced(places, inPlaces, shift, [&](const RecordedPrimitive& p, std::size_t place) {
+    if (p.kind == RecordedPrimitive::clear) {
+      clearFramebuffer(p.clearColor, p.clearDepth != 0);
+      depthCleared = true;
+    } else {
+      add(p, static_cast<int>(place - 1));
+    }
+  });
+  flush();
+  applyState(frame.endState());
 }
+
+// 2. Batches.
 
 // The fan's vertices once each, and its triangles by index in the order GL_TRIANGLE_FAN makes
 // them: centre, rim i, rim i + 1. A disc's vertices are shared by its triangles, so the driver
 // transforms each once.
-void BatchedGlGraphics::fillDisc(Vec2 centre, float radius, int segments) {
-  const int count = discSegmentCount(radius, segments);
-  fan.resize(static_cast<std::size_t>(count) + 2);
-  discFan(centre, radius, count, fan.data());
-  const float z = nextDepth();
-  const std::size_t index = batchFor(Kind::triangles);
-  std::vector<Vertex>& out = batches[index].vertices;
-  const auto centreAt = static_cast<std::uint32_t>(out.size());
-  for (const Vec2& v : fan) {
-    out.push_back(vertexAt(v, z));
-  }
-  if (keepUnlessRepeated(index, fan.size())) {
-    std::vector<std::uint32_t>& triangles = batches[index].indices;
-    for (std::uint32_t i = 1; i <= static_cast<std::uint32_t>(count); ++i) {
-      triangles.insert(triangles.end(), {centreAt, centreAt + i, centreAt + i + 1});
+void BatchedDrawing::add(const RecordedPrimitive& p, int k) {
+  ++primitives;
+  const float z = ordered ? depthOrder.vertexZ(k) : 0.0f;
+  const Color& c = p.state.color;
+  const auto vertexAt = [&](Vec2 v) { return Vertex{v.x, v.y, z, c.r, c.g, c.b, c.a}; };
+  if (p.kind == RecordedPrimitive::line) {
+    const std::size_t index = batchFor(Kind::lines, p.state);
+    std::vector<Vertex>& out = batches[index].vertices;
+    out.push_back(vertexAt(p.a));
+    out.push_back(vertexAt(p.b));
+    keepUnlessRepeated(index, 2);
+  } else {
+    const int count = discSegmentCount(p.radius, p.segments);
+    fan.resize(static_cast<std::size_t>(count) + 2);
+    discFan(p.a, p.radius, count, fan.data());
+    const std::size_t index = batchFor(Kind::triangles, p.state);
+    std::vector<Vertex>& out = batches[index].vertices;
+    const auto centreAt = static_cast<std::uint32_t>(out.size());
+    for (const Vec2& v : fan) {
+      out.push_back(vertexAt(v));
     }
+    if (keepUnlessRepeated(index, fan.size())) {
+      std::vector<std::uint32_t>& triangles = batches[index].indices;
+      for (std::uint32_t i = 1; i <= static_cast<std::uint32_t>(count); ++i) {
+        triangles.insert(triangles.end(), {centreAt, centreAt + i, centreAt + i + 1});
+      }
+    }
+  }
+  if (!ordered) {
+    flush();
   }
 }
 
-bool BatchedGlGraphics::Batch::holds(Kind k, const DrawState& s) const {
+bool BatchedDrawing::Batch::holds(Kind k, const DrawState& s) const {
   if (kind != k) {
     return false;
   }
@@ -129,19 +129,14 @@ bool BatchedGlGraphics::Batch::holds(Kind k, const DrawState& s) const {
          (!stippled || (factor == s.factor && pattern == s.pattern));
 }
 
-std::size_t BatchedGlGraphics::batchFor(Kind kind) {
+std::size_t BatchedDrawing::batchFor(Kind kind, const DrawState& s) {
   for (std::size_t i = 0; i < batches.size(); ++i) {
-    if (batches[i].holds(kind, state)) {
+    if (batches[i].holds(kind, s)) {
       return i;
     }
   }
-  batches.push_back(
-      Batch{kind, state.width, state.stippled != 0, state.factor, state.pattern, {}, {}});
+  batches.push_back(Batch{kind, s.width, s.stippled != 0, s.factor, s.pattern, {}, {}});
   return batches.size() - 1;
-}
-
-BatchedGlGraphics::Vertex BatchedGlGraphics::vertexAt(Vec2 p, float z) const {
-  return Vertex{p.x, p.y, z, state.color.r, state.color.g, state.color.b, state.color.a};
 }
 
 // 3. Order.
@@ -159,24 +154,6 @@ DepthOrder::DepthOrder(int depthBits, int mostBitsUsed) {
 float DepthOrder::vertexZ(int k) const {
   const double depth = 1.0 - (k + 1) * step;
   return static_cast<float>(2.0 * depth - 1.0);
-}
-
-void BatchedGlGraphics::skipPlaces(std::size_t count) {
-  while (count > 0 && capacity > 0) {
-    if (primitives == capacity) {
-      flush();
-    }
-    const auto step = std::min(count, static_cast<std::size_t>(capacity - primitives));
-    primitives += static_cast<int>(step);
-    count -= step;
-  }
-}
-
-float BatchedGlGraphics::nextDepth() {
-  if (primitives == capacity) {
-    flush();
-  }
-  return depthOrder.vertexZ(primitives++);
 }
 
 // 4. Repeats.
@@ -198,7 +175,7 @@ void RepeatTable::clear() {
 
 // Same vertices means the same bits of position and colour; depth is what a repeat
 // changes.
-bool BatchedGlGraphics::keepUnlessRepeated(std::size_t batch, std::size_t count) {
+bool BatchedDrawing::keepUnlessRepeated(std::size_t batch, std::size_t count) {
   std::vector<Vertex>& out = batches[batch].vertices;
   const std::size_t first = out.size() - count;
   const Vertex* added = &out[first];
@@ -235,11 +212,11 @@ bool BatchedGlGraphics::keepUnlessRepeated(std::size_t batch, std::size_t count)
 
 // 5. Flush.
 
-void BatchedGlGraphics::flush() {
+void BatchedDrawing::flush() {
   if (primitives == 0) {
     return;
   }
-  if (!depthClear) {
+  if (ordered && !depthCleared) {
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
   }
@@ -254,8 +231,10 @@ void BatchedGlGraphics::flush() {
   glPushMatrix();
   glLoadMatrixf(projection);
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
+  if (ordered) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+  }
   glShadeModel(GL_FLAT);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
@@ -284,20 +263,20 @@ void BatchedGlGraphics::flush() {
     batch.indices.clear();
     // Hand each batch to the renderer at once: one that rasterizes on other threads works on it
     // while this thread prepares the next.
-    if (handEachBatchOver) {
+    if (handEachBatchOver && ordered) {
       glFlush();
     }
   }
-  glDisableClientState(GL_COLOR_ARRAY);  // the vertex array stays enabled, as GlGraphics has it
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
   glShadeModel(GL_SMOOTH);
   glDisable(GL_DEPTH_TEST);
 
   glPopMatrix();
   glMatrixMode(static_cast<GLenum>(mode));
   primitives = 0;
-  depthClear = false;
+  depthCleared = false;
   repeats.clear();
-  applyState();
 }
 
 }  // namespace kelpwise

@@ -1,4 +1,4 @@
-// Graphics that draws a frame in a handful of draw calls with the same pixels as drawing every
+// The drawing of a recorded frame in a handful of draw calls with the same pixels as drawing every
 // line and disc on its own, in order.
 #pragma once
 
@@ -8,20 +8,18 @@
 #include <vector>
 
 #include "platform/core/frame_record.h"
-#include "platform/core/graphics.h"
 
 namespace kelpwise {
 
-// 1. State. The state calls only change a copy of the GL state (StateKeepingGraphics); GL itself
-//    gets it at the end of each flush, as the calls left it.
-// 2. Recording. Each line and disc is recorded with the state current at its call, into the
-//    batch of the state that cannot vary within one draw call (kind, line width, stipple).
-//    Colour travels per vertex under flat shading, so it is exact. Separate GL_LINES segments
-//    restart the stipple each, as separate draw calls do.
-// 3. Order. The order of the calls is kept by the depth test: every primitive gets its own depth
-//    (DepthOrder), nearer the later it was made, so a later primitive covers an earlier one
-//    whatever batch it is drawn in. The depth buffer bounds the primitives one flush can order;
-//    more are drawn in several flushes with only the depth cleared between them.
+// 1. State. Each recorded primitive carries the state it is drawn in; GL gets the frame's end
+//    state once its primitives are drawn, so that the context holds what the calls left.
+// 2. Batches. Each line and disc goes into the batch of the state that cannot vary within one
+//    draw call (kind, line width, stipple). Colour travels per vertex under flat shading, so it
+//    is exact. Separate GL_LINES segments restart the stipple each, as separate draw calls do.
+// 3. Order. The order of the calls is kept by the depth test: every primitive gets the depth of
+//    its place (DepthOrder), nearer the later it lies in the frame, so a later primitive covers
+//    an earlier one whatever batch it is drawn in. The depth buffer bounds the primitives one
+//    flush can order; more are drawn in several flushes with only the depth cleared between.
 // 4. Repeats. A primitive made again with the same vertices, colour and batch covers exactly the
 //    samples its earlier copy covers, so nothing drawn in between shows through where the earlier
 //    copy was: instead of drawing it twice, the earlier copy moves up to the later depth
@@ -30,9 +28,8 @@ namespace kelpwise {
 //    drawing is told that its flushes hold few primitives: then handing each over wakes the
 //    renderer's threads for more than they overlap.
 //
-// Each primitive's depth is its place since the depth was last cleared, so a part of a frame
-// drawn with the places of the rest skipped (PlacedGraphics) lies at the depths it has in the
-// whole frame.
+// Since a primitive's depth is its place, a set of a frame's places drawn over the depths of the
+// others (a kept layer) covers what it covers when the frame is drawn whole in one flush.
 
 // 3. Order: the depth each primitive is drawn at.
 class DepthOrder {
@@ -111,36 +108,31 @@ std::optional<VertexRange> RepeatTable::findOrRecord(std::uint64_t hash, VertexR
   }
 }
 
-// 1 to 5 above. Needs a depth buffer: with none, draw through GlGraphics.
-class BatchedGlGraphics : public PlacedGraphics {
+// 1 to 5 above, into the framebuffer bound. Where the framebuffer has no depth buffer (an order
+// of no steps), every primitive is drawn in a flush of its own, in order.
+class BatchedDrawing {
  public:
-  // Needs the context current; reads the granted depth bits and the state the context starts
-  // with. primitivesPerFlush > 0 lowers the bound the depth buffer gives.
-  explicit BatchedGlGraphics(int primitivesPerFlush = 0);
-  // The same for a depth buffer other than the current framebuffer's, ordered by order.
-  BatchedGlGraphics(DepthOrder order, int primitivesPerFlush);
+  // Needs the context current.
+  explicit BatchedDrawing(DepthOrder order);
 
-  // True when the current context's depth buffer can order primitives at all.
-  static bool contextHasDepth();
+  // The whole frame: its clears, and its lines and discs in as few flushes as the depth orders.
+  void drawFrame(const FrameRecord& frame);
 
-  void clearFrame(Color color, bool clearDepth) override;
-  void strokeLine(Vec2 a, Vec2 b) override;
-  void fillDisc(Vec2 centre, float radius, int segments) override;
-  void skipPlaces(std::size_t count) override;
+  // For a frame that drawsInParts and fitsOneFlush: its primitives at places, or with inPlaces
+  // false all but those (its clear among them), in one flush at the depths of their places as
+  // shift gives them. overDepths: the depth buffer holds the depths of the frame's other places,
+  // among which these are drawn, so it is not cleared first.
+  void drawPlaces(const FrameRecord& frame, const Places& places, bool inPlaces, PlaceShift shift,
+                  bool overDepths);
 
-  // The depth buffer already holds the depths of other primitives of this flush's positions,
-  // among which the next ones are drawn: the next flush does not clear it.
-  void continueOverDepths() { depthClear = true; }
-
-  // Whether each batch is handed to the driver as soon as it is made (the default).
-  void setHandEachBatchOver(bool on) { handEachBatchOver = on; }
-
-  // Draws everything recorded so far and leaves GL in the state the calls asked for. The frame
-  // loop calls it before swapping.
-  void flush();
+  // One flush orders every place the frame has.
+  bool fitsOneFlush(const FrameRecord& frame) const;
 
   // How many primitives one flush orders.
   int primitivesPerFlush() const { return capacity; }
+
+  // Whether each batch is handed to the driver as soon as it is made (the default).
+  void setHandEachBatchOver(bool on) { handEachBatchOver = on; }
 
  private:
   struct Vertex {
@@ -160,22 +152,21 @@ class BatchedGlGraphics : public PlacedGraphics {
     bool holds(Kind k, const DrawState& s) const;
   };
 
-  static DrawState currentGlState();
-  void applyState() const;
-
-  std::size_t batchFor(Kind kind);
-  Vertex vertexAt(Vec2 p, float z) const;
+  // The primitive at depth step k since the depth was last cleared.
+  void add(const RecordedPrimitive& p, int k);
+  std::size_t batchFor(Kind kind, const DrawState& s);
   // The batch's last count vertices are a primitive just added. Keeps them and returns true, or,
   // if the batch already held the same vertices in this flush, moves those up to the new depth,
   // drops the new ones and returns false.
   bool keepUnlessRepeated(std::size_t batch, std::size_t count);
-  // The depth of the next primitive, flushing first when the depth buffer has no step left.
-  float nextDepth();
+  void flush();
+  static void applyState(const DrawState& s);
 
   DepthOrder depthOrder;
-  int capacity = 0;
-  int primitives = 0;       // recorded since the last flush
-  bool depthClear = false;  // the depth buffer holds nothing drawn since it was last cleared
+  bool ordered;  // a depth buffer keeps the order
+  int capacity;
+  int primitives = 0;        // added since the last flush
+  bool depthCleared = true;  // the depth buffer holds nothing drawn since it was last cleared
   bool handEachBatchOver = true;
   std::vector<Batch> batches;
   std::vector<Vec2> fan;  // one disc's fan, reused

@@ -1,9 +1,6 @@
-// Drawing on a legacy OpenGL context: GlGraphics, each line and disc drawn on its own with
-// client-side vertex arrays and glDrawArrays; the disc's triangle fan and the pixel projection,
-// which the batched drawing shares.
+// What every drawing on the legacy OpenGL context shares: the disc's triangle fan, the pixel
+// projection and the clear.
 #pragma once
-
-#include <vector>
 
 #include "geometry/vec2.h"
 #include "platform/core/graphics.h"
@@ -26,23 +23,5 @@ void setPixelProjection(int width, int height, int framebufferWidth, int framebu
 // clearFrame on the current context: the clear colour, and with clearDepth depth writes enabled
 // and the depth buffer cleared too.
 void clearFramebuffer(Color color, bool clearDepth);
-
-class GlGraphics : public Graphics {
- public:
-  // Needs the context current; enables the vertex array that every draw uses.
-  GlGraphics();
-
-  void color4f(float r, float g, float b, float a) override;
-  void lineWidth(float width) override;
-  void lineStipple(int factor, std::uint16_t pattern) override;
-  void enableLineStipple() override;
-  void disableLineStipple() override;
-  void clearFrame(Color color, bool clearDepth) override;
-  void strokeLine(Vec2 a, Vec2 b) override;
-  void fillDisc(Vec2 centre, float radius, int segments) override;
-
- private:
-  std::vector<Vec2> fan;  // reused between discs so that drawing does not allocate
-};
 
 }  // namespace kelpwise

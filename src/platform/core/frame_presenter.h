@@ -1,0 +1,84 @@
+// The choice of which frames reach the window and how: a frame is presented only when it differs
+// from the one on screen, or when what is on screen may be gone whatever the frame; it is drawn
+// whole or, while a run of frames changes the same few primitives, over a kept layer of the
+// others.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/core/frame_record.h"
+
+namespace kelpwise {
+
+// Where presented frames are drawn (gl/ draws them with OpenGL). A layer holds a frame but for
+// some of its places, drawn, so that a later frame differing only there is drawn over it.
+class FrameDrawing {
+ public:
+  virtual ~FrameDrawing() = default;
+
+  // Draws frame whole into the window's back buffer.
+  virtual void drawWhole(const FrameRecord& frame) = 0;
+
+  // A layer of a frame of `primitives` primitives without `leftOut` of them would be kept and
+  // would pay for itself; false where no layer can be had.
+  virtual bool layerPays(std::size_t leftOut, std::size_t primitives) const = 0;
+
+  // Draws every primitive of frame but those at the places left out into a new layer, kept, and
+  // presents frame from it. False when no layer can be had: nothing is drawn.
+  virtual bool buildLayer(const FrameRecord& frame, const Places& leftOut) = 0;
+
+  // Presents frame as the kept layer with the primitives left out drawn over it; frame holds
+  // what the layer was built from at every other place, its places lying there as shift says.
+  // False when the layer no longer fits the window: nothing is drawn.
+  virtual bool drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) = 0;
+};
+
+class FramePresenter {
+ public:
+  // How a frame reaches the window.
+  enum class Way { notPresented, whole, overLayer, newLayer };
+
+  // Where the application draws. It only records; present decides what reaches the window.
+  Graphics& graphics() { return drawing; }
+
+  void beginFrame() { drawing.beginFrame(); }
+
+  // The window's picture may be gone or the wrong size (a new size, the window system asking
+  // for it again, the window restored): the next frame is presented even if unchanged.
+  void forceNextPresent() { forced = true; }
+
+  // Nothing is presented while iconified; restoring forces the next present.
+  void setIconified(bool iconic);
+
+  // After the frame is recorded: true when it must be presented, having drawn it into target,
+  // which the caller then swaps. A frame that does not start with a full clear draws over
+  // whatever the back buffer holds, so it is always presented.
+  bool present(FrameDrawing& target);
+
+  // How the last frame was presented, or not.
+  Way lastWay() const { return way; }
+
+ private:
+  Way chooseWay(const FrameDrawing& target);
+
+  FrameRecord drawing;
+  FrameRecord shown;
+  bool forced = true;  // nothing is on screen before the first frame
+  bool iconified = false;
+  Way way = Way::notPresented;
+  // The places the frame changed since the one shown before it, and those the one shown
+  // changed: their overlap tells a run of frames changing the same primitives.
+  Places changed;
+  Places changedBefore;
+  bool changedBeforeKnown = false;
+  // The layer holds layerFrame but for the places left out; a frame that differs from
+  // layerFrame only there (or lacks some of those) is drawn over it, however many frames came
+  // between.
+  bool layerKept = false;
+  FrameRecord layerFrame;
+  Places leftOut;
+  Places merged;  // reused to merge two sets of places
+  PlaceShift shift;
+};
+
+}  // namespace kelpwise

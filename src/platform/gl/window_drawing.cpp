@@ -1,0 +1,251 @@
+// The window's frames drawn offscreen, whole or over a kept layer, and copied into the window.
+#include "platform/gl/window_drawing.h"
+
+#include "platform/gl/opengl.h"
+
+namespace kelpwise {
+
+namespace {
+
+// The offscreen order: 20 bits of a 24-bit buffer, some 500,000 primitives in one flush.
+constexpr int offscreenDepthBits = 24;
+constexpr int offscreenDepthBitsUsed = 20;
+
+// A layer pays for itself only when it keeps most of a frame and enough to outweigh copying it:
+// below these a frame is drawn whole. Measured at 4x on llvmpipe: even near 500 kept; at most
+// 0.77 of a whole frame's CPU from 630 kept with a quarter left out.
+constexpr std::size_t fewestKept = 700;
+constexpr double mostLeftOutShare = 0.25;
+
+// GL keeps one error flag of each kind, so a handful of reads empties them.
+constexpr int errorKinds = 8;
+
+int windowDepthBits() {
+  GLint bits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &bits);
+  return bits;
+}
+
+int windowSamples() {
+  GLint granted = 0;
+  glGetIntegerv(GL_SAMPLES, &granted);
+  return granted;
+}
+
+}  // namespace
+
+WindowDrawing::WindowDrawing(GlProcLoader load)
+    : samples(windowSamples()),
+      offscreen(DepthOrder(offscreenDepthBits, offscreenDepthBitsUsed)),
+      inWindow(DepthOrder(windowDepthBits())) {
+  offscreenPossible = gl.load(load);
+}
+
+WindowDrawing::~WindowDrawing() {
+  releaseBuffers();
+}
+
+WindowDrawing::Size WindowDrawing::viewportSize() {
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (viewport[0] != 0 || viewport[1] != 0) {
+    return Size{};
+  }
+  return Size{viewport[2], viewport[3]};
+}
+
+// Colour and depth of each sample in work and kept, and a resolved colour where multisampled.
+bool WindowDrawing::fitsBudget(Size size) const {
+  const std::size_t perSample = 4 + 4;
+  const std::size_t sampleCount = samples > 0 ? static_cast<std::size_t>(samples) : 1;
+  const std::size_t perPixel = 2 * sampleCount * perSample + (samples > 0 ? 4 : 0);
+  const auto pixels = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+  return size.width > 0 && size.height > 0 && pixels <= memoryBudget / perPixel;
+}
+
+bool WindowDrawing::drawsOffscreen() const {
+  const Size size = viewportSize();
+  return offscreenPossible && !(size == refused) && fitsBudget(size);
+}
+
+bool WindowDrawing::layerPays(std::size_t leftOut, std::size_t primitives) const {
+  return drawsOffscreen() && static_cast<double>(leftOut) <= mostLeftOutShare * primitives &&
+         primitives - leftOut >= fewestKept;
+}
+
+void WindowDrawing::drawWhole(const FrameRecord& frame) {
+  if (drawsOffscreen() && makeBuffersFor(viewportSize())) {
+    gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
+    offscreen.setHandEachBatchOver(true);
+    offscreen.drawFrame(frame);
+    showWork();
+    if (noErrors()) {
+      return;
+    }
+    refuseOffscreen();
+  }
+  inWindow.drawFrame(frame);
+}
+
+// The kept places are drawn into work and copied into the layer; then the places left out over
+// them, as over the layer's copy.
+bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) {
+  layerKept = false;
+  if (!drawsOffscreen() || !offscreen.fitsOneFlush(frame) || !makeBuffersFor(viewportSize())) {
+    return false;
+  }
+  if (kept.id == 0 && !makeFramebuffer(kept, samples, true)) {
+    refused = made;  // whole frames at this size too: offscreen or not, all alike
+    releaseBuffers();
+    return false;
+  }
+  gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
+  offscreen.setHandEachBatchOver(true);
+  offscreen.drawPlaces(frame, leftOut, false, PlaceShift{}, false);
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, kept.id);
+  gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
+                     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
+  offscreen.setHandEachBatchOver(false);  // the few primitives a drag changes
+  offscreen.drawPlaces(frame, leftOut, true, PlaceShift{}, true);
+  showWork();
+  if (!noErrors()) {
+    refuseOffscreen();
+    return false;  // presented whole instead, in the window
+  }
+  layerKept = true;
+  return true;
+}
+
+bool WindowDrawing::drawOverLayer(const FrameRecord& frame, const Places& leftOut,
+                                  PlaceShift shift) {
+  if (!layerKept || !drawsOffscreen() || !(viewportSize() == made) ||
+      !offscreen.fitsOneFlush(frame)) {
+    return false;
+  }
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, kept.id);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, work.id);
+  gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
+                     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
+  offscreen.setHandEachBatchOver(false);
+  offscreen.drawPlaces(frame, leftOut, true, shift, true);
+  showWork();
+  return true;
+}
+
+// Into the window's back buffer, as it is: both framebuffers have their origin at the bottom
+// left, and the copy is pixel for pixel. Multisampled colour is resolved first, since the window
+// may hold another number of samples than work does.
+void WindowDrawing::showWork() {
+  unsigned from = work.id;
+  if (samples > 0) {
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.id);
+    gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
+                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    from = resolved.id;
+  }
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
+                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool WindowDrawing::noErrors() {
+  bool none = true;
+  for (int i = 0; i < errorKinds && glGetError() != GL_NO_ERROR; ++i) {
+    none = false;
+  }
+  return none;
+}
+
+// The context refused a copy or a draw offscreen, which a later frame would not change.
+void WindowDrawing::refuseOffscreen() {
+  releaseBuffers();
+  offscreenPossible = false;
+}
+
+// Made again only at a new size; the layer's buffer only when a layer is first built at it.
+bool WindowDrawing::makeBuffersFor(Size size) {
+  if (made == size && work.id != 0) {
+    return true;
+  }
+  releaseBuffers();
+  noErrors();
+  made = size;
+  const bool ok =
+      makeFramebuffer(work, samples, true) && (samples == 0 || makeFramebuffer(resolved, 0, false));
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (ok && noErrors()) {
+    return true;
+  }
+  releaseBuffers();
+  refused = size;
+  return false;
+}
+
+// Colour as the window's, with its samples exactly, and a depth of 24 bits: what the context
+// grants of these for one size it grants for all, so a refusal of them holds for good.
+bool WindowDrawing::makeFramebuffer(Framebuffer& f, int sampleCount, bool withDepth) {
+  bool granted = true;
+  const auto storage = [&](unsigned& buffer, GLenum format) {
+    gl.genRenderbuffers(1, &buffer);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, buffer);
+    gl.renderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, format, made.width,
+                                      made.height);
+    GLint samplesGranted = -1;
+    gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samplesGranted);
+    granted = granted && samplesGranted == sampleCount;
+    if (format != GL_RGBA8) {
+      GLint bits = 0;
+      gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_DEPTH_SIZE, &bits);
+      granted = granted && bits >= offscreenDepthBits;
+    }
+    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+  };
+  storage(f.color, GL_RGBA8);
+  if (withDepth) {
+    storage(f.depth, GL_DEPTH_COMPONENT24);
+  }
+  if (!granted) {
+    offscreenPossible = false;
+    return false;
+  }
+  gl.genFramebuffers(1, &f.id);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, f.id);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f.color);
+  if (withDepth) {
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, f.depth);
+  }
+  const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    offscreenPossible = false;
+  }
+  return complete;
+}
+
+void WindowDrawing::releaseFramebuffer(Framebuffer& f) {
+  if (f.id != 0) {
+    gl.deleteFramebuffers(1, &f.id);
+  }
+  for (unsigned* buffer : {&f.color, &f.depth}) {
+    if (*buffer != 0) {
+      gl.deleteRenderbuffers(1, buffer);
+    }
+  }
+  f = Framebuffer{};
+}
+
+void WindowDrawing::releaseBuffers() {
+  for (Framebuffer* f : {&work, &kept, &resolved}) {
+    releaseFramebuffer(*f);
+  }
+  made = Size{};
+  layerKept = false;
+}
+
+}  // namespace kelpwise
