@@ -2,6 +2,7 @@
 #include "platform/gl/batched_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gl/gl_primitives.h"
@@ -14,6 +15,13 @@ namespace {
 // Two units of the buffer a step: a rounding either way of the window depth to the buffer's
 // fixed point cannot make two consecutive primitives meet.
 constexpr int unitsPerStep = 2;
+
+// GL takes stipple factors from 1 to 256; at a fractional scale a dash is as near its width in
+// window pixels as whole framebuffer pixels allow.
+GLint scaledFactor(int factor, float scale) {
+  const long scaled = std::lround(static_cast<double>(factor) * scale);
+  return static_cast<GLint>(std::clamp(scaled, 1L, 256L));
+}
 
 std::uint32_t bits(float f) {
   std::uint32_t u = 0;
@@ -243,9 +251,9 @@ void BatchedDrawing::flush() {
       continue;
     }
     if (batch.kind == Kind::lines) {
-      glLineWidth(batch.width);
+      glLineWidth(batch.width * pixelScale);
       if (batch.stippled) {
-        glLineStipple(batch.factor, batch.pattern);
+        glLineStipple(scaledFactor(batch.factor, pixelScale), batch.pattern);
         glEnable(GL_LINE_STIPPLE);
       } else {
         glDisable(GL_LINE_STIPPLE);

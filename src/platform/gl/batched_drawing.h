@@ -131,6 +131,10 @@ class BatchedDrawing {
   // How many primitives one flush orders.
   int primitivesPerFlush() const { return capacity; }
 
+  // Framebuffer pixels per window pixel (2 on a screen at twice the density): line widths and
+  // stipple factors are given in window pixels, so they are drawn that many times wider.
+  void setPixelScale(float scale) { pixelScale = scale; }
+
   // Whether each batch is handed to the driver as soon as it is made (the default).
   void setHandEachBatchOver(bool on) { handEachBatchOver = on; }
 
@@ -168,6 +172,7 @@ class BatchedDrawing {
   int primitives = 0;        // added since the last flush
   bool depthCleared = true;  // the depth buffer holds nothing drawn since it was last cleared
   bool handEachBatchOver = true;
+  float pixelScale = 1.0f;
   std::vector<Batch> batches;
   std::vector<Vec2> fan;  // one disc's fan, reused
   RepeatTable repeats;

@@ -45,6 +45,11 @@ WindowDrawing::~WindowDrawing() {
   releaseBuffers();
 }
 
+void WindowDrawing::setPixelScale(float scale) {
+  offscreen.setPixelScale(scale);
+  inWindow.setPixelScale(scale);
+}
+
 WindowDrawing::Size WindowDrawing::viewportSize() {
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);

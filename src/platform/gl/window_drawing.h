@@ -38,6 +38,9 @@ class WindowDrawing : public FrameDrawing {
   bool buildLayer(const FrameRecord& frame, const Places& leftOut) override;
   bool drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) override;
 
+  // Framebuffer pixels per window pixel, for line widths and stipple (BatchedDrawing).
+  void setPixelScale(float scale);
+
   // Frames at the viewport's size are drawn offscreen (else in the window).
   bool drawsOffscreen() const;
 
