@@ -566,6 +566,7 @@ struct FakeLayers : FrameDrawing {
   PlaceRecorder::Picture presented;  // at the layer's positions
   std::vector<std::uint32_t> presentedClear;
   PlaceShift shift;  // of the last frame presented
+  Places built;      // left out of the last layer built
   RecordingGraphics whole;
 
   void drawWhole(const FrameRecord& frame) override { replay(frame, whole); }
@@ -576,6 +577,7 @@ struct FakeLayers : FrameDrawing {
     if (refuse) {
       return false;
     }
+    built = leftOut;
     layer = PlaceRecorder{};
     frame.forEachPlaced(
         leftOut, false, PlaceShift{},
@@ -761,6 +763,31 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
   expectWays("no layers: whole",
              {{still, whole}, {drag(7, 1), whole}, {drag(7, 2), whole}, {drag(7, 3), whole}},
              false);
+}
+
+// A frame lacking a primitive left out, whose layer no longer fits the window, starts a layer
+// without the frame's own places of those left out: the places after the missing one lie a place
+// earlier in it than in the old layer's frame.
+TEST(PresentingOverAKeptLayer, ALayerBuiltAgainForAShiftedFrameLeavesOutItsOwnPlaces) {
+  const std::size_t n = 1000;
+  auto drag = [&](float by) { return discs(n, {{7, by}, {8, by}}); };
+  Calls shifted = drag(5);
+  shifted.erase(shifted.begin() + 2 + 2 * 7);  // disc 7, at place 8
+  FramePresenter presenter;
+  FakeLayers layers;
+  for (const Calls& frame : {discs(n), drag(1), drag(2)}) {
+    presenter.beginFrame();
+    play(frame, presenter.graphics());
+    presenter.present(layers);
+  }
+  ASSERT_EQ(presenter.lastWay(), FramePresenter::Way::newLayer);
+  EXPECT_EQ(layers.built, (Places{8, 9}));
+  layers.sizeChanged = true;
+  presenter.beginFrame();
+  play(shifted, presenter.graphics());
+  presenter.present(layers);
+  EXPECT_EQ(presenter.lastWay(), FramePresenter::Way::newLayer);
+  EXPECT_EQ(layers.built, (Places{8}));  // disc 8, a place earlier without disc 7
 }
 
 // The editor draws the same frame while nothing happens, and a changed one after input.
