@@ -2,6 +2,8 @@
 // and the order in which raw window events reach the application.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -298,6 +300,48 @@ TEST_F(DriverFixture, KeysPressRepeatAndRelease) {
   EXPECT_FALSE(driver.quitRequested());
   app.requestQuit();
   EXPECT_TRUE(driver.quitRequested());
+}
+
+}  // namespace
+}  // namespace kelpwise
+
+namespace kelpwise {
+namespace {
+
+// Whether a callback reached the application since its last frame, for a frame loop that skips
+// frames nothing can have changed: every event that reaches a callback says so; one the driver
+// drops (a repeated size, a button code it ignores, a release with nothing held) does not.
+TEST_F(DriverFixture, SaysWhetherACallbackCameSinceTheLastFrame) {
+  EXPECT_TRUE(driver.calledSinceFrame()) << "before the first frame";
+  driver.frame();
+  EXPECT_FALSE(driver.calledSinceFrame());
+  driver.frame();
+  EXPECT_FALSE(driver.calledSinceFrame());
+  struct Case {
+    const char* name;
+    std::function<void(AppDriver&)> event;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"a motion", [](AppDriver& d) { d.cursorMoved(3, 4); }, true},
+      {"a press", [](AppDriver& d) { d.buttonPressed(leftButton); }, true},
+      {"a drag", [](AppDriver& d) { d.cursorMoved(5, 6); }, true},
+      {"a release", [](AppDriver& d) { d.buttonReleased(leftButton); }, true},
+      {"a release with nothing held", [](AppDriver& d) { d.buttonReleased(leftButton); }, false},
+      {"a press of no button", [](AppDriver& d) { d.buttonPressed(noButton); }, false},
+      {"a missed release with nothing held", [](AppDriver& d) { d.releaseMissed(); }, false},
+      {"the wheel", [](AppDriver& d) { d.wheelTurned(1); }, true},
+      {"a key", [](AppDriver& d) { d.keyPressed(keys::space); }, true},
+      {"a key's release", [](AppDriver& d) { d.keyReleased(keys::space); }, true},
+      {"a new size", [](AppDriver& d) { d.resized(300, 200); }, true},
+      {"the same size again", [](AppDriver& d) { d.resized(300, 200); }, false},
+  };
+  for (const Case& c : cases) {
+    c.event(driver);
+    EXPECT_EQ(driver.calledSinceFrame(), c.reaches) << c.name;
+    driver.frame();
+    EXPECT_FALSE(driver.calledSinceFrame()) << "after the frame that follows " << c.name;
+  }
 }
 
 }  // namespace

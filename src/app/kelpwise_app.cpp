@@ -6,6 +6,7 @@ namespace kelpwise {
 void KelpwiseApp::configureWindow(Settings& settings) {
   settings.setTitle("Quadstrip from polyline");
   settings.setWindowSize(512, 512);
+  settings.framesFollowCallbacks = true;  // the picture is the editor state's alone
 }
 
 void KelpwiseApp::startUp() {

@@ -17,6 +17,10 @@ struct Settings {
   int windowHeight = 480;
   double frameRate = 60.0;
   bool resizable = true;
+  // The application's frame depends on nothing but its callbacks and the state they leave (no
+  // clock, no animation): a tick with no callback since the last frame would draw the same
+  // frame, so the frame loop skips it. Off, every tick draws a frame.
+  bool framesFollowCallbacks = false;
 
   void setTitle(std::string text) { title = std::move(text); }
   void setWindowSize(int width, int height) {

@@ -40,6 +40,7 @@ void AppDriver::start(int width, int height) {
 void AppDriver::frame() {
   app.update();
   app.drawFrame();
+  called = false;
 }
 
 void AppDriver::shutDown() {
@@ -49,6 +50,7 @@ void AppDriver::shutDown() {
 void AppDriver::cursorMoved(double x, double y) {
   cursorX = toPixel(x);
   cursorY = toPixel(y);
+  called = true;
   if (held) {
     app.onMouseDrag(mouseAt(noButton));
   } else {
@@ -79,6 +81,7 @@ void AppDriver::pressAt(int button, std::int32_t x, std::int32_t y) {
   held = true;
   cursorX = x;
   cursorY = y;
+  called = true;
   app.onMousePress(mouseAt(button));
 }
 
@@ -90,6 +93,7 @@ void AppDriver::releaseAt(int button, std::int32_t x, std::int32_t y) {
   held = false;
   cursorX = x;
   cursorY = y;
+  called = true;
   app.onMouseRelease(mouseAt(button));
 }
 
@@ -98,6 +102,7 @@ void AppDriver::releaseMissed() {
     return;
   }
   held = false;
+  called = true;
   // Where the pointer was last seen, so that a drag cut short leaves its point where it was.
   app.onMouseRelease(mouseAt(noButton));
 }
@@ -105,14 +110,17 @@ void AppDriver::releaseMissed() {
 void AppDriver::wheelTurned(double increment) {
   MouseEvent event = mouseAt(noButton);
   event.wheelIncrement = static_cast<float>(increment);
+  called = true;
   app.onMouseWheel(event);
 }
 
 void AppDriver::keyPressed(int code) {
+  called = true;
   app.onKeyPress(KeyEvent{code});
 }
 
 void AppDriver::keyReleased(int code) {
+  called = true;
   app.onKeyRelease(KeyEvent{code});
 }
 
@@ -122,6 +130,7 @@ void AppDriver::resized(int width, int height) {
   }
   app.width = width;
   app.height = height;
+  called = true;
   app.onResize(ResizeEvent{width, height});
 }
 

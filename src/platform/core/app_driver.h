@@ -39,6 +39,8 @@ class AppDriver {
   void resized(int width, int height);
 
   bool quitRequested() const { return app.quitRequested; }
+  // A callback reached the application since its last frame (or it has drawn none yet).
+  bool calledSinceFrame() const { return called; }
   bool buttonHeld() const { return held; }
 
  private:
@@ -47,6 +49,7 @@ class AppDriver {
   void releaseAt(int button, std::int32_t x, std::int32_t y);
 
   AppBasic& app;
+  bool called = true;
   bool held = false;
   // The position of the last motion, press or release handed to the application.
   std::int32_t cursorX = 0;

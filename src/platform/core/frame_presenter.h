@@ -46,6 +46,7 @@ class FramePresenter {
   // The window's picture may be gone or the wrong size (a new size, the window system asking
   // for it again, the window restored): the next frame is presented even if unchanged.
   void forceNextPresent() { forced = true; }
+  bool nextPresentForced() const { return forced; }
 
   // Nothing is presented while iconified; restoring forces the next present.
   void setIconified(bool iconic);

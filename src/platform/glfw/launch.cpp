@@ -203,14 +203,20 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
 // drawn into the presenter's record; only one that must be presented reaches OpenGL and the
 // swap.
 void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
-               FramePresenter& presenter, WindowDrawing& drawing, double frameRate) {
-  const double period = frameRate > 0.0 ? 1.0 / frameRate : 1.0 / 60.0;
+               FramePresenter& presenter, WindowDrawing& drawing, const Settings& settings) {
+  const double period = settings.frameRate > 0.0 ? 1.0 / settings.frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   while (!driver.quitRequested() && !glfwWindowShouldClose(window) && !pointer.windowDestroyed()) {
-    presenter.beginFrame();
-    driver.frame();
-    if (!stateOf(window).oversize && presenter.present(drawing)) {
-      glfwSwapBuffers(window);
+    // Where the application's frame follows its callbacks alone, a tick without one would
+    // record and compare the same frame again: skipped, unless the window needs a present.
+    const bool sameFrame = settings.framesFollowCallbacks && !driver.calledSinceFrame() &&
+                           !presenter.nextPresentForced();
+    if (!sameFrame) {
+      presenter.beginFrame();
+      driver.frame();
+      if (!stateOf(window).oversize && presenter.present(drawing)) {
+        glfwSwapBuffers(window);
+      }
     }
     waitForFrame(window, driver, due, period);
     pointer.deliverDispatched(driver);  // those dispatched after the last other event
@@ -279,7 +285,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
-    runFrames(window, driver, pointer, presenter, drawing, settings.frameRate);
+    runFrames(window, driver, pointer, presenter, drawing, settings);
     destroyed = pointer.windowDestroyed();
     if (destroyed) {
       std::fprintf(stderr, "kelpwise: the window was destroyed by another client\n");
