@@ -226,7 +226,10 @@ void keptLayer(benchmark::State& state, LayerWay way) {
   FrameRecord frames[2];
   syntheticFrame(frames[0], primitives, leftOut, 0);
   syntheticFrame(frames[1], primitives, leftOut, 3);
-  if (way == LayerWay::overLayer && !ctx.layer->buildLayer(frames[0], leftOut)) {
+  OverLayers over;
+  if (way == LayerWay::overLayer &&
+      (!ctx.layer->buildLayer(frames[0], leftOut) ||
+       !frames[1].fitsLayer(frames[0], leftOut, ctx.layer->layerSteps(), primitives, over))) {
     state.SkipWithError("no layer could be had");
     return;
   }
@@ -238,7 +241,7 @@ void keptLayer(benchmark::State& state, LayerWay way) {
         ctx.layer->drawWhole(frame);
         break;
       case LayerWay::overLayer:
-        ctx.layer->drawOverLayer(frame, leftOut, PlaceShift{});
+        ctx.layer->drawOverLayer(frame, over);
         break;
       case LayerWay::newLayer:
         ctx.layer->buildLayer(frame, leftOut);

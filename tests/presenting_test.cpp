@@ -424,7 +424,8 @@ struct CallDrawing : FrameDrawing {
   void drawWhole(const FrameRecord& frame) override { replay(frame, target); }
   bool layerPays(std::size_t, std::size_t) const override { return false; }
   bool buildLayer(const FrameRecord&, const Places&) override { return false; }
-  bool drawOverLayer(const FrameRecord&, const Places&, PlaceShift) override { return false; }
+  bool drawOverLayer(const FrameRecord&, const OverLayers&) override { return false; }
+  std::size_t layerSteps() const override { return 0; }
 };
 
 struct Presenting : ::testing::Test {
@@ -512,15 +513,15 @@ TEST_F(Presenting, IconifiedBeforeTheFirstFrame) {
   EXPECT_TRUE(frame(picture));
 }
 
-// Every line and disc drawn by its position (its place less the clear's): what covers which
-// samples at which depth in a drawing that orders by place. The clear is kept apart.
-struct PlaceRecorder {
+// Every line and disc drawn by its depth step: what covers which samples in a drawing that orders
+// by depth. The clear is kept apart.
+struct StepRecorder {
   using Picture = std::map<std::size_t, std::vector<std::uint32_t>>;
   Picture drawn;
   std::vector<std::uint32_t> clear;
-  bool twice = false;  // a place drawn more than once
+  bool twice = false;  // a step drawn more than once
 
-  void put(const RecordedPrimitive& p, std::size_t place) {
+  void put(const RecordedPrimitive& p, std::size_t step) {
     if (p.kind == RecordedPrimitive::clear) {
       clear = {bits(p.clearColor.r), bits(p.clearColor.g), bits(p.clearColor.b),
                bits(p.clearColor.a), p.clearDepth};
@@ -544,68 +545,73 @@ struct PlaceRecorder {
     for (float c : {s.color.r, s.color.g, s.color.b, s.color.a}) {
       primitive.push_back(bits(c));
     }
-    twice = twice || drawn.count(place - 1) != 0;
-    drawn[place - 1] = primitive;
+    twice = twice || drawn.count(step) != 0;
+    drawn[step] = primitive;
+  }
+
+  // The lines and discs from the farthest to the nearest: the order they show in.
+  std::vector<std::vector<std::uint32_t>> inDepthOrder() const {
+    std::vector<std::vector<std::uint32_t>> out;
+    for (const auto& [step, primitive] : drawn) {
+      out.push_back(primitive);
+    }
+    return out;
   }
 };
 
-PlaceRecorder wholePicture(const FrameRecord& frame) {
-  PlaceRecorder whole;
-  frame.forEachPlaced({}, false, PlaceShift{},
+StepRecorder wholePicture(const FrameRecord& frame) {
+  StepRecorder whole;
+  frame.forEachPlaced({}, false,
                       [&](const RecordedPrimitive& p, std::size_t place) { whole.put(p, place); });
   return whole;
 }
 
-// A layer kept as the places drawn into it: a frame presented over it shows the layer's places
-// and those drawn over it, which must be the frame's own, each place drawn once. It pays from
-// 700 primitives kept with at most a quarter left out, as the window's does.
+// A layer kept as the primitives drawn into it by depth step: a frame presented over it shows
+// the layer's and those drawn over it, which must be the frame's own in its order, each step
+// drawn once. It pays from 700 primitives kept with at most a quarter left out, as the window's
+// does.
 struct FakeLayers : FrameDrawing {
   bool refuse = false;       // no buffer can be had
   bool sizeChanged = false;  // the next drawOverLayer finds the window's size changed
-  PlaceRecorder layer;
-  PlaceRecorder::Picture presented;  // at the layer's positions
-  std::vector<std::uint32_t> presentedClear;
-  PlaceShift shift;  // of the last frame presented
-  Places built;      // left out of the last layer built
+  StepRecorder layer;
+  StepRecorder presented;
+  Places built;  // left out of the last layer built
   RecordingGraphics whole;
 
   void drawWhole(const FrameRecord& frame) override { replay(frame, whole); }
   bool layerPays(std::size_t leftOut, std::size_t primitives) const override {
     return 4 * leftOut <= primitives && primitives - leftOut >= 700;
   }
+  std::size_t layerSteps() const override { return std::size_t{1} << 21; }
   bool buildLayer(const FrameRecord& frame, const Places& leftOut) override {
     if (refuse) {
       return false;
     }
     built = leftOut;
-    layer = PlaceRecorder{};
-    frame.forEachPlaced(
-        leftOut, false, PlaceShift{},
-        [&](const RecordedPrimitive& p, std::size_t place) { layer.put(p, place); });
-    drawOver(frame, leftOut);
+    layer = StepRecorder{};
+    frame.forEachPlaced(leftOut, false, [&](const RecordedPrimitive& p, std::size_t place) {
+      layer.put(p, place * layerSpacing);
+    });
+    presented = layer;
+    frame.forEachPlaced(leftOut, true, [&](const RecordedPrimitive& p, std::size_t place) {
+      presented.put(p, place * layerSpacing);
+    });
+    EXPECT_FALSE(presented.twice);
     return true;
   }
-  bool drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift by) override {
+  bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) override {
     if (sizeChanged) {
       sizeChanged = false;
       return false;
     }
-    drawOver(frame, leftOut, by);
-    return true;
-  }
-  void drawOver(const FrameRecord& frame, const Places& leftOut, PlaceShift by = PlaceShift{}) {
-    shift = by;
-    PlaceRecorder over;
-    frame.forEachPlaced(leftOut, true, by,
-                        [&](const RecordedPrimitive& p, std::size_t place) { over.put(p, place); });
-    EXPECT_TRUE(over.clear.empty()) << "the clear is the layer's";
-    EXPECT_FALSE(layer.twice || over.twice);
-    presented = layer.drawn;
-    for (const auto& [place, primitive] : over.drawn) {
-      EXPECT_EQ(presented.count(place), 0u) << "place " << place << " in the layer and over it";
-      presented[place] = primitive;
+    presented = layer;
+    for (const OverLayer& o : over) {
+      EXPECT_NE(frame.primitives()[o.index].kind, RecordedPrimitive::clear)
+          << "the clear is the layer's";
+      presented.put(frame.primitives()[o.index], o.step);
     }
-    presentedClear = layer.clear;
+    EXPECT_FALSE(presented.twice) << "a step in the layer and over it";
+    return true;
   }
 };
 
@@ -653,7 +659,7 @@ void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
     play(step.frame, presenter.graphics());
     layers.whole.calls.clear();
     noLayers.target.calls.clear();
-    layers.presented.clear();
+    layers.presented = StepRecorder{};
     const bool presented = withLayers ? presenter.present(layers) : presenter.present(noLayers);
     const Calls& target = withLayers ? layers.whole.calls : noLayers.target.calls;
     EXPECT_EQ(presented, step.way != Way::notPresented);
@@ -662,19 +668,33 @@ void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
     play(step.frame, record);
     if (step.way == Way::overLayer || step.way == Way::newLayer) {
       EXPECT_TRUE(target.empty());
-      // The frame's own primitives, each at the position the layer has for it.
-      const PlaceRecorder whole = wholePicture(record);
-      PlaceRecorder::Picture expected;
-      for (const auto& [position, primitive] : whole.drawn) {
-        expected[position + 1 < layers.shift.from ? position : position + layers.shift.by] =
-            primitive;
-      }
-      EXPECT_TRUE(layers.presented == expected);
-      EXPECT_EQ(layers.presentedClear, whole.clear);
+      // The frame's own primitives, in its order.
+      const StepRecorder whole = wholePicture(record);
+      EXPECT_TRUE(layers.presented.inDepthOrder() == whole.inDepthOrder());
+      EXPECT_EQ(layers.presented.clear, whole.clear);
     } else if (step.way == Way::whole) {
       EXPECT_EQ(drawn(target), drawn(step.frame));
     }
   }
+}
+
+// nd discs, then nl lines after them, as the editor draws points and then segments: appending a
+// point adds a disc at the end of the discs and a line at the end, and changes the line before.
+Calls discsAndLines(std::size_t nd, std::size_t nl) {
+  Calls out = {ClearFrame{Color{1, 1, 1, 1}, true}};
+  for (std::size_t k = 0; k < nd; ++k) {
+    out.push_back(Color4f{1, static_cast<float>(k % 97) / 97.0f, 0, 1});
+    out.push_back(
+        FillDisc{{static_cast<float>(k % 40) * 12.0f, static_cast<float>(k / 40) * 12.0f}, 5, 0});
+  }
+  out.push_back(Color4f{0, 0, 0, 1});
+  out.push_back(LineWidth{2});
+  for (std::size_t k = 0; k < nl; ++k) {
+    const float x = static_cast<float>(k % 40) * 12.0f;
+    const float y = 300.0f + static_cast<float>(k / 40) * 5.0f;
+    out.push_back(StrokeLine{{x, y}, {x + (k + 1 == nl ? 15.0f : 10.0f), y}});
+  }
+  return out;
 }
 
 TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
@@ -693,10 +713,10 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
     return out;
   };
   auto withoutDisc = [&](std::size_t k) { return withoutDiscs(k, k); };
-  // The changing disc 7 missing, and the kept disc after it moved: where the frame lacks a place
-  // left out, the place after it must still match the layer's.
-  Calls withoutDisc7Moved8 = discs(n, {{7, 3}, {8, 1}});
-  withoutDisc7Moved8.erase(withoutDisc7Moved8.begin() + 2 + 2 * 7);
+  // The changing disc 7 missing, and a kept disc far after it moved: the kept one must not be
+  // drawn over the layer's copy of it.
+  Calls withoutDisc7Moved100 = discs(n, {{7, 3}, {100, 1}});
+  withoutDisc7Moved100.erase(withoutDisc7Moved100.begin() + 2 + 2 * 7);
   Calls oneMore = drag(7, 3);
   oneMore.push_back(FillDisc{{1, 1}, 5, 0});
   std::map<std::size_t, float> most;
@@ -705,36 +725,37 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
   }
   const Way whole = Way::whole, over = Way::overLayer, fresh = Way::newLayer,
             none = Way::notPresented;
-  // The first frames of every run below: a still frame, and a drag whose second frame starts a
-  // layer.
+  // The first frames of every run below: a still frame, and a drag whose first moved frame
+  // starts a layer.
   auto afterALayer = [&](std::vector<LayerStep> then) {
-    std::vector<LayerStep> out = {{still, whole}, {drag(7, 1), whole}, {drag(7, 2), fresh}};
+    std::vector<LayerStep> out = {{still, whole}, {drag(7, 1), fresh}};
     out.insert(out.end(), then.begin(), then.end());
     return out;
   };
-  expectWays(
-      "a drag: the second changed frame starts the layer",
-      afterALayer({{drag(7, 3), over}, {drag(7, 3), none}, {drag(7, -4), over}, {still, over}}));
+  expectWays("a drag: the first moved frame starts the layer", afterALayer({{drag(7, 2), over},
+                                                                            {drag(7, 3), over},
+                                                                            {drag(7, 3), none},
+                                                                            {drag(7, -4), over},
+                                                                            {still, over}}));
   expectWays("a drag of another point starts another layer",
              afterALayer({{drag(7, 3), over},
-                          {discs(n, {{7, 3}, {250, 1}}), whole},
-                          {discs(n, {{7, 3}, {250, 2}}), fresh},
+                          {discs(n, {{7, 3}, {250, 1}}), fresh},
+                          {discs(n, {{7, 3}, {250, 2}}), over},
                           {discs(n, {{7, 3}, {250, 3}}), over}}));
   expectWays("a key changing every primitive in a drag, and the drag after it",
              afterALayer({{discs(n, {{7, 2}}, 0.5f), whole},
-                          {discs(n, {{7, 3}}, 0.5f), whole},
-                          {discs(n, {{7, 4}}, 0.5f), fresh},
-                          {discs(n, {{7, 5}}, 0.5f), over}}));
-  expectWays("a primitive more for a frame: whole, and the layer again after it",
-             afterALayer({{oneMore, whole}, {drag(7, 4), over}}));
-  expectWays("a changing primitive missing for a frame: over the layer, the rest shifted",
+                          {discs(n, {{7, 3}}, 0.5f), fresh},
+                          {discs(n, {{7, 4}}, 0.5f), over}}));
+  expectWays("a primitive more at the end: over the layer",
+             afterALayer({{oneMore, over}, {drag(7, 4), over}}));
+  expectWays("a changing primitive missing for a frame: over the layer",
              afterALayer({{withoutDisc(7), over}, {drag(7, 4), over}}));
-  expectWays("a changing primitive missing and the kept one after it changed: whole",
-             afterALayer({{withoutDisc7Moved8, whole}, {drag(7, 4), over}}));
-  expectWays("a kept primitive missing: whole, and the layer again after it",
-             afterALayer({{withoutDisc(200), whole}, {drag(7, 4), over}}));
-  expectWays("a changing and a kept primitive missing: whole",
-             afterALayer({{withoutDiscs(7, 200), whole}, {drag(7, 4), over}}));
+  expectWays("a changing primitive missing and a kept one changed: a new layer",
+             afterALayer({{withoutDisc7Moved100, fresh}, {drag(7, 4), over}}));
+  expectWays("a kept primitive missing: a new layer, which takes it back over it",
+             afterALayer({{withoutDisc(200), fresh}, {drag(7, 4), over}}));
+  expectWays("a changing and a kept primitive missing: a new layer",
+             afterALayer({{withoutDiscs(7, 200), fresh}, {drag(7, 4), over}}));
   expectWays("a clear in the middle: always whole",
              afterALayer({{withMidClear, whole}, {drag(7, 5), over}}));
   expectWays("forced frames are whole; the layer serves after them",
@@ -745,49 +766,59 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
              afterALayer({{drag(7, 3), fresh, Event::resize}, {drag(7, 4), over}}));
   expectWays("no buffers: whole, and the layer tried again on the next frame",
              {{still, whole},
-              {drag(7, 1), whole},
-              {drag(7, 2), whole, Event::refuse},
-              {drag(7, 3), fresh},
-              {drag(7, 4), over}});
-  expectWays("more than half the primitives change: whole",
+              {drag(7, 1), whole, Event::refuse},
+              {drag(7, 2), fresh},
+              {drag(7, 3), over}});
+  expectWays("more than a quarter of the primitives change: whole",
              {{still, whole}, {discs(n, most), whole}, {still, whole}, {discs(n, most), whole}});
   expectWays("too few primitives to keep: whole", {{discs(100), whole},
                                                    {discs(100, {{7, 1}}), whole},
                                                    {discs(100, {{7, 2}}), whole},
                                                    {discs(100, {{7, 3}}), whole}});
-  expectWays("changes that do not overlap from frame to frame: whole",
+  expectWays("changes next to the last ones: within the layer's margin",
              {{still, whole},
-              {drag(7, 1), whole},
-              {discs(n, {{7, 1}, {8, 1}}), whole},
-              {discs(n, {{7, 1}, {8, 1}, {9, 1}}), whole}});
+              {drag(7, 1), fresh},
+              {discs(n, {{7, 1}, {8, 1}}), over},
+              {discs(n, {{7, 1}, {8, 1}, {9, 1}}), over}});
+  expectWays("points appended and deleted: a disc among the discs, a line at the end",
+             {{discsAndLines(800, 400), whole},
+              {discsAndLines(801, 401), fresh},
+              {discsAndLines(802, 402), over},
+              {discsAndLines(803, 403), over},
+              {discsAndLines(802, 402), over},
+              {discsAndLines(801, 401), over},
+              {discsAndLines(800, 400), over},
+              {discsAndLines(799, 399), over}});
   expectWays("no layers: whole",
              {{still, whole}, {drag(7, 1), whole}, {drag(7, 2), whole}, {drag(7, 3), whole}},
              false);
 }
 
-// A frame lacking a primitive left out, whose layer no longer fits the window, starts a layer
-// without the frame's own places of those left out: the places after the missing one lie a place
-// earlier in it than in the old layer's frame.
-TEST(PresentingOverAKeptLayer, ALayerBuiltAgainForAShiftedFrameLeavesOutItsOwnPlaces) {
+// A frame lacking a primitive the layer left out, whose layer no longer fits the window, starts
+// a layer without the places of this frame that it would have drawn over the old one.
+TEST(PresentingOverAKeptLayer, ALayerBuiltAgainForANewSizeLeavesOutWhatWasDrawnOver) {
   const std::size_t n = 1000;
-  auto drag = [&](float by) { return discs(n, {{7, by}, {8, by}}); };
+  auto drag = [&](float by) { return discs(n, {{7, by}}); };
   Calls shifted = drag(5);
-  shifted.erase(shifted.begin() + 2 + 2 * 7);  // disc 7, at place 8
+  shifted.erase(shifted.begin() + 2 + 2 * 6);  // disc 6, at place 7
   FramePresenter presenter;
   FakeLayers layers;
-  for (const Calls& frame : {discs(n), drag(1), drag(2)}) {
+  for (const Calls& frame : {discs(n), drag(1)}) {
     presenter.beginFrame();
     play(frame, presenter.graphics());
     presenter.present(layers);
   }
   ASSERT_EQ(presenter.lastWay(), FramePresenter::Way::newLayer);
-  EXPECT_EQ(layers.built, (Places{8, 9}));
   layers.sizeChanged = true;
   presenter.beginFrame();
   play(shifted, presenter.graphics());
   presenter.present(layers);
   EXPECT_EQ(presenter.lastWay(), FramePresenter::Way::newLayer);
-  EXPECT_EQ(layers.built, (Places{8}));  // disc 8, a place earlier without disc 7
+  // The old layer left out discs 0 to 39 (disc 7 and its margin), places 1 to 40; without disc 6
+  // this frame holds them at places 1 to 39.
+  ASSERT_EQ(layers.built.size(), 39u);
+  EXPECT_EQ(layers.built.front(), 1u);
+  EXPECT_EQ(layers.built.back(), 39u);
 }
 
 // The editor draws the same frame while nothing happens, and a changed one after input.

@@ -542,6 +542,28 @@ TEST_P(PixelIdentity, DragsAtManySizesAndPastTheWindowsDepthMatchWholeFrames) {
   }
 }
 
+// Points appended and deleted one a frame, as clicks and Delete make them, at the end of a long
+// polyline: a disc among the discs and a segment at the end, over the layer, each frame the same
+// as drawn whole.
+TEST_P(PixelIdentity, AppendsAndDeletesOverTheKeptLayerMatchWholeFrames) {
+  const std::vector<Vec2> points = scenes::zigzag(1000);
+  std::vector<Step> steps = {{"start", [](KelpwiseApp&) {}}};
+  for (int i = 0; i < 6; ++i) {
+    const Vec2 p{300.0f + 7.0f * static_cast<float>(i), 100.0f + 13.0f * static_cast<float>(i % 3)};
+    steps.push_back({"appended", [p](KelpwiseApp& app) { app.controlPoints.push_back(p); }});
+  }
+  for (int i = 0; i < 9; ++i) {
+    steps.push_back({"deleted", [](KelpwiseApp& app) { app.controlPoints.pop_back(); }});
+  }
+  const auto ways = presentAgainstWhole(*ctx, points, steps);
+  EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 10);
+  std::string all;
+  for (FramePresenter::Way way : ways) {
+    all += wayName(way) + "; ";
+  }
+  std::printf("appends and deletes: %s\n", all.c_str());
+}
+
 // A key that changes every primitive in the middle of a drag, and a resize in the middle of
 // another: each frame the same as drawn whole, and the drag over a layer again afterwards.
 TEST_P(PixelIdentity, KeysAndResizesDuringADragMatchWholeFrames) {
@@ -600,9 +622,10 @@ TEST_P(PixelIdentity, AFrameLackingALeftOutPrimitiveOverTheLayerMatchesTheWholeF
       discsUnderLines(40, 0),     discsUnderLines(40, 2), discsUnderLines(40, 4),
       discsUnderLines(40, 6, 40), discsUnderLines(40, 8), discsUnderLines(40, 10, 40),
       discsUnderLines(40, 12)};
+  // The first frame that moves disc 40 starts the layer.
   const FramePresenter::Way expected[] = {
-      FramePresenter::Way::whole,     FramePresenter::Way::whole,
-      FramePresenter::Way::newLayer,  FramePresenter::Way::overLayer,
+      FramePresenter::Way::whole,     FramePresenter::Way::newLayer,
+      FramePresenter::Way::overLayer, FramePresenter::Way::overLayer,
       FramePresenter::Way::overLayer, FramePresenter::Way::overLayer,
       FramePresenter::Way::overLayer};
   FramePresenter presenter;

@@ -1,45 +1,22 @@
 // Which frames reach the window, and how.
 #include "platform/core/frame_presenter.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace kelpwise {
 
 namespace {
 
+// Around each place a local change changes, this many more are left out of its layer: the next
+// change is likely near (the next appended point, the next Delete).
+constexpr std::size_t changeMargin = 32;
+
+// A frame draws at most a quarter of its primitives over the layer; with more, a new layer pays.
+std::size_t mostOver(std::size_t primitives) {
+  return primitives / 4;
+}
+
 // The clear at place 0 stays in the layer: drawn over it, it would wipe it.
 bool worthALayer(const FrameDrawing& target, const Places& leftOut, std::size_t primitives) {
   return !leftOut.empty() && leftOut.front() != 0 && target.layerPays(leftOut.size(), primitives);
-}
-
-bool overlap(const Places& a, const Places& b) {
-  auto i = a.begin();
-  auto j = b.begin();
-  while (i != a.end() && j != b.end()) {
-    if (*i == *j) {
-      return true;
-    }
-    if (*i < *j) {
-      ++i;
-    } else {
-      ++j;
-    }
-  }
-  return false;
-}
-
-// The layer's places left out, as places of a frame that lies in the layer's frame as shift
-// says; those the frame lacks are gone.
-void placesInFrame(const Places& layerPlaces, PlaceShift shift, Places& out) {
-  out.clear();
-  for (const std::uint32_t place : layerPlaces) {
-    if (place < shift.from) {
-      out.push_back(place);
-    } else if (place >= shift.from + shift.by) {
-      out.push_back(static_cast<std::uint32_t>(place - shift.by));
-    }
-  }
 }
 
 }  // namespace
@@ -51,43 +28,26 @@ void FramePresenter::setIconified(bool iconic) {
   iconified = iconic;
 }
 
-// A frame that differs from the layer's only at places left out of it is drawn over it. A second
-// frame in a row that changes few primitives, some of them the same as the frame before changed,
-// starts a new layer without both frames' changes: a drag changes the same primitives frame
-// after frame. Anything else is drawn whole; the layer stays for a frame that fits it again (a
-// drag whose point passes where a primitive drops out for a frame).
+// A frame that holds the layer's kept places is drawn over it. One that differs from the frame
+// on screen in a few runs (a dragged point's disc and segments, an appended or deleted point's)
+// starts a new layer without those runs and their margins. Anything else is drawn whole; the
+// layer stays for a frame that fits it again.
 FramePresenter::Way FramePresenter::chooseWay(const FrameDrawing& target) {
-  // A forced frame is drawn whole, and a new layer starts no sooner than two frames later: after
-  // a new size the window's buffers may take it only at the next swap.
+  // A forced frame is drawn whole: after a new size the window's buffers may take it only at
+  // the next swap.
   if (forced || !drawing.drawsInParts()) {
-    changedBeforeKnown = false;
     return Way::whole;
   }
-  const bool sameCount = drawing.changedSince(shown, changed);
-  Way chosen = Way::whole;
-  if (layerKept && drawing.fitsLayer(layerFrame, leftOut, shift)) {
-    chosen = Way::overLayer;
-  } else {
-    shift = PlaceShift{};
-    const std::size_t primitives = drawing.size();
-    if (sameCount && changedBeforeKnown && worthALayer(target, changed, primitives) &&
-        worthALayer(target, changedBefore, primitives) && overlap(changed, changedBefore)) {
-      merged.clear();
-      std::set_union(changed.begin(), changed.end(), changedBefore.begin(), changedBefore.end(),
-                     std::back_inserter(merged));
-      if (worthALayer(target, merged, primitives)) {
-        leftOut.swap(merged);
-        chosen = Way::newLayer;
-      }
-    }
+  if (layerKept &&
+      drawing.fitsLayer(layerFrame, leftOut, target.layerSteps(), mostOver(drawing.size()), over)) {
+    return Way::overLayer;
   }
-  if (!sameCount) {
-    changedBeforeKnown = false;
-  } else if (!changed.empty()) {  // a frame presented unchanged ends no run
-    changedBefore.swap(changed);
-    changedBeforeKnown = true;
+  if (shown.drawsInParts() && drawing.localChangesSince(shown, changeMargin, changed) &&
+      worthALayer(target, changed, drawing.size())) {
+    leftOut.swap(changed);
+    return Way::newLayer;
   }
-  return chosen;
+  return Way::whole;
 }
 
 bool FramePresenter::present(FrameDrawing& target) {
@@ -99,12 +59,13 @@ bool FramePresenter::present(FrameDrawing& target) {
     return false;
   }
   way = chooseWay(target);
-  if (way == Way::overLayer && !target.drawOverLayer(drawing, leftOut, shift)) {
-    // The window's size changed under the layer: a new one of this frame, without the places
-    // left out of the old one that it holds.
-    placesInFrame(leftOut, shift, merged);
-    leftOut.swap(merged);
-    shift = PlaceShift{};
+  if (way == Way::overLayer && !target.drawOverLayer(drawing, over)) {
+    // The window's size changed under the layer: a new one of this frame, without what it
+    // would have drawn over the old one.
+    leftOut.clear();
+    for (const OverLayer& o : over) {
+      leftOut.push_back(o.index);
+    }
     way = worthALayer(target, leftOut, drawing.size()) ? Way::newLayer : Way::whole;
   }
   if (way == Way::newLayer) {

@@ -27,10 +27,13 @@ class FrameDrawing {
   // presents frame from it. False when no layer can be had: nothing is drawn.
   virtual bool buildLayer(const FrameRecord& frame, const Places& leftOut) = 0;
 
-  // Presents frame as the kept layer with the primitives left out drawn over it; frame holds
-  // what the layer was built from at every other place, its places lying there as shift says.
-  // False when the layer no longer fits the window: nothing is drawn.
-  virtual bool drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) = 0;
+  // Presents frame as the kept layer with the primitives in over drawn over it at their steps;
+  // frame holds what the layer was built from at every other place. False when the layer no
+  // longer fits the window: nothing is drawn.
+  virtual bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) = 0;
+
+  // How many depth steps a layer and what is drawn over it have.
+  virtual std::size_t layerSteps() const = 0;
 };
 
 class FramePresenter {
@@ -67,19 +70,13 @@ class FramePresenter {
   bool forced = true;  // nothing is on screen before the first frame
   bool iconified = false;
   Way way = Way::notPresented;
-  // The places the frame changed since the one shown before it, and those the one shown
-  // changed: their overlap tells a run of frames changing the same primitives.
-  Places changed;
-  Places changedBefore;
-  bool changedBeforeKnown = false;
-  // The layer holds layerFrame but for the places left out; a frame that differs from
-  // layerFrame only there (or lacks some of those) is drawn over it, however many frames came
-  // between.
+  // The layer holds layerFrame but for the places left out; a frame that holds all the others,
+  // in order, is drawn over it, however many frames came between.
   bool layerKept = false;
   FrameRecord layerFrame;
   Places leftOut;
-  Places merged;  // reused to merge two sets of places
-  PlaceShift shift;
+  OverLayers over;  // what the frame draws over the layer
+  Places changed;   // reused for the places a new layer leaves out
 };
 
 }  // namespace kelpwise

@@ -80,56 +80,135 @@ bool FrameRecord::drawsInParts() const {
   return true;
 }
 
-bool FrameRecord::changedSince(const FrameRecord& before, Places& changed) const {
-  changed.clear();
-  if (recorded.size() != before.recorded.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < recorded.size(); ++i) {
-    if (!sameBits(recorded[i], before.recorded[i])) {
-      changed.push_back(static_cast<std::uint32_t>(i));
-    }
-  }
-  return true;
-}
-
-bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut,
-                            PlaceShift& shift) const {
+// Kept places are matched as early as they can be (a kept place found later in this frame than a
+// primitive equal to it would only leave fewer steps); the primitives between two matched places
+// take the steps just above the earlier one's.
+bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std::size_t steps,
+                            std::size_t mostOver, OverLayers& over) const {
+  over.clear();
   const std::size_t n = recorded.size();
   const std::size_t m = layer.recorded.size();
-  if (n > m || m - n > leftOut.size()) {
+  if (n == 0 || m == 0 || !sameBits(recorded[0], layer.recorded[0]) || m * layerSpacing > steps) {
     return false;
   }
-  const std::size_t by = m - n;
-  const auto isLeftOut = [&](std::size_t place) {
-    return std::binary_search(leftOut.begin(), leftOut.end(), place);
+  auto nextLeftOut = leftOut.begin();
+  std::size_t j = 1;        // the layer's next place
+  std::size_t waiting = 0;  // primitives since the last kept place, in over without steps yet
+  std::size_t below = 0;    // the first step free above the last kept place
+  const auto giveSteps = [&](std::size_t above) {
+    if (below + waiting > above) {
+      return false;
+    }
+    for (std::size_t k = over.size() - waiting; k < over.size(); ++k) {
+      over[k].step = static_cast<std::uint32_t>(below++);
+    }
+    waiting = 0;
+    return true;
   };
-  // The longest run of places from the start that match layer's at the same places, and the
-  // longest from the end that match them `by` places later.
-  std::size_t prefix = 0;
-  while (prefix < n && (isLeftOut(prefix) || sameBits(recorded[prefix], layer.recorded[prefix]))) {
-    ++prefix;
-  }
-  if (by == 0) {
-    shift = PlaceShift{};
-    return prefix == n;
-  }
-  std::size_t suffix = n;  // where it starts
-  while (suffix > 0 && (isLeftOut(suffix - 1 + by) ||
-                        sameBits(recorded[suffix - 1], layer.recorded[suffix - 1 + by]))) {
-    --suffix;
-  }
-  for (std::size_t from = suffix; from <= prefix; ++from) {
-    bool gapLeftOut = true;
-    for (std::size_t place = from; place < from + by && gapLeftOut; ++place) {
-      gapLeftOut = isLeftOut(place);
+  for (std::size_t i = 1; i < n; ++i) {
+    while (nextLeftOut != leftOut.end() && *nextLeftOut < j) {
+      ++nextLeftOut;
     }
-    if (gapLeftOut) {
-      shift = PlaceShift{from, by};
-      return true;
+    while (j < m && nextLeftOut != leftOut.end() && *nextLeftOut == j) {
+      ++j;
+      ++nextLeftOut;
+    }
+    if (j < m && sameBits(recorded[i], layer.recorded[j])) {
+      if (!giveSteps(j * layerSpacing)) {
+        return false;
+      }
+      below = j * layerSpacing + 1;
+      ++j;
+    } else {
+      if (over.size() == mostOver) {
+        return false;
+      }
+      over.push_back(OverLayer{static_cast<std::uint32_t>(i), 0});
+      ++waiting;
     }
   }
-  return false;
+  while (j < m && nextLeftOut != leftOut.end() && *nextLeftOut == j) {
+    ++j;
+    ++nextLeftOut;
+  }
+  return j == m && giveSteps(steps);
+}
+
+namespace {
+
+// How long a run of changes may be, by how many primitives the two sides of a run may differ in
+// length, how many primitives in a row must match again to end a run, and how many runs a local
+// change has.
+constexpr std::size_t mostRunLength = 512;
+constexpr std::size_t mostImbalance = 32;
+constexpr std::size_t matchingAgain = 8;
+constexpr std::size_t mostRuns = 8;
+
+}  // namespace
+
+bool FrameRecord::localChangesSince(const FrameRecord& before, std::size_t margin,
+                                    Places& changed) const {
+  changed.clear();
+  const std::vector<RecordedPrimitive>& a = recorded;
+  const std::vector<RecordedPrimitive>& b = before.recorded;
+  const std::size_t n = a.size();
+  const std::size_t m = b.size();
+  // From i and j on, both match for matchingAgain primitives, or both to their ends.
+  const auto matchAgain = [&](std::size_t i, std::size_t j) {
+    if (n - i != m - j && (n - i < matchingAgain || m - j < matchingAgain)) {
+      return false;
+    }
+    for (std::size_t k = 0; k < matchingAgain && i + k < n; ++k) {
+      if (!sameBits(a[i + k], b[j + k])) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const auto widen = [&](std::size_t from, std::size_t to) {  // this frame's [from, to)
+    const std::size_t first = std::max<std::size_t>(1, from > margin ? from - margin : 0);
+    const std::size_t end = std::min(n, to + margin);
+    for (std::size_t place = std::max<std::size_t>(first, changed.empty() ? 0 : changed.back() + 1);
+         place < end; ++place) {
+      changed.push_back(static_cast<std::uint32_t>(place));
+    }
+  };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t runs = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && sameBits(a[i], b[j])) {
+      ++i;
+      ++j;
+      continue;
+    }
+    if (++runs > mostRuns) {
+      return false;
+    }
+    // The nearest pair of places from which both match again: the run's longer side shortest
+    // first, then its two sides' lengths closest.
+    bool found = false;
+    std::size_t di = 0;
+    std::size_t dj = 0;
+    for (std::size_t longer = 1; longer <= mostRunLength && !found; ++longer) {
+      for (std::size_t e = 0; e <= 2 * mostImbalance && !found; ++e) {
+        const std::size_t shorterBy = (e + 1) / 2;  // 0, 1, 1, 2, 2, ...
+        if (shorterBy > longer) {
+          break;
+        }
+        di = e % 2 == 0 ? longer - shorterBy : longer;  // this frame's side the shorter, or not
+        dj = e % 2 == 0 ? longer : longer - shorterBy;
+        found = i + di <= n && j + dj <= m && matchAgain(i + di, j + dj);
+      }
+    }
+    if (!found) {
+      return false;
+    }
+    widen(i, i + di);
+    i += di;
+    j += dj;
+  }
+  return !changed.empty() || runs > 0;
 }
 
 void FrameRecord::moveTo(FrameRecord& to) {

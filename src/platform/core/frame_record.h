@@ -34,14 +34,17 @@ static_assert(sizeof(RecordedPrimitive) ==
 // clear, in a frame that draws in parts).
 using Places = std::vector<std::uint32_t>;
 
-// Where a frame's places lie in an earlier frame that held `by` more primitives just before
-// place `from`: places from `from` on lie `by` places later there.
-struct PlaceShift {
-  std::size_t from = SIZE_MAX;
-  std::size_t by = 0;
-
-  std::size_t placeOf(std::size_t index) const { return index < from ? index : index + by; }
+// A primitive of a frame drawn over a kept layer: its index in the frame, and the depth step it
+// is drawn at among the layer's.
+struct OverLayer {
+  std::uint32_t index;
+  std::uint32_t step;
 };
+using OverLayers = std::vector<OverLayer>;
+
+// A layer's place p lies at depth step p * layerSpacing, so that a later frame's primitives
+// between two kept places have steps of their own between theirs.
+constexpr std::uint32_t layerSpacing = 4;
 
 // Records what the application draws into it; draws nothing itself. The list is reused from
 // frame to frame, so recording allocates nothing once it has held the longest frame. The state
@@ -72,19 +75,25 @@ class FrameRecord : public StateKeepingGraphics {
   // nowhere else, so every primitive after the first is a line or a disc.
   bool drawsInParts() const;
 
-  // The places at which this frame differs from before, bit for bit, into changed; false when
-  // the two do not hold the same number of primitives (changed is then left empty).
-  bool changedSince(const FrameRecord& before, Places& changed) const;
+  // This frame holds every place of layer not in leftOut, bit for bit and in the same order
+  // (the clear at place 0 among them), with others of its own anywhere between them: those go
+  // into over in order, with ascending depth steps between those of the kept places around them
+  // (layerSpacing) and below steps. False when a kept place is missing or changed, when more than
+  // mostOver would be drawn over, or when the steps between two kept places do not suffice.
+  bool fitsLayer(const FrameRecord& layer, const Places& leftOut, std::size_t steps,
+                 std::size_t mostOver, OverLayers& over) const;
 
-  // This frame differs from layer, bit for bit, only at layer's places in leftOut, its places
-  // lying there as shift says: with as many primitives, place by place; with fewer, those it
-  // lacks all among leftOut. Finds such a shift, or false.
-  bool fitsLayer(const FrameRecord& layer, const Places& leftOut, PlaceShift& shift) const;
+  // The places of this frame in the runs where it differs from before, each run widened by
+  // margin places to either side, into changed: primitives inserted, removed or changed in a
+  // few runs, as an appended point adds its disc among the discs and a segment at the end. False
+  // when the two differ in more than a few runs or a run longer than the frames can be matched
+  // across (every primitive changed, say).
+  bool localChangesSince(const FrameRecord& before, std::size_t margin, Places& changed) const;
 
-  // For each primitive of a frame that drawsInParts whose place (as shift gives it) is in places,
-  // or, with inPlaces false, is not: draw(primitive, place), in the frame's order.
+  // For each primitive of a frame that drawsInParts whose place is in places, or, with inPlaces
+  // false, is not: draw(primitive, place), in the frame's order.
   template <typename Draw>
-  void forEachPlaced(const Places& places, bool inPlaces, PlaceShift shift, Draw&& draw) const;
+  void forEachPlaced(const Places& places, bool inPlaces, Draw&& draw) const;
 
   // to takes over this frame and its state; this one is left to record the next frame. Swaps
   // the lists, so neither allocates.
@@ -101,16 +110,14 @@ class FrameRecord : public StateKeepingGraphics {
 };
 
 template <typename Draw>
-void FrameRecord::forEachPlaced(const Places& places, bool inPlaces, PlaceShift shift,
-                                Draw&& draw) const {
+void FrameRecord::forEachPlaced(const Places& places, bool inPlaces, Draw&& draw) const {
   auto next = places.begin();
-  for (std::size_t i = 0; i < recorded.size(); ++i) {
-    const std::size_t place = shift.placeOf(i);
+  for (std::size_t place = 0; place < recorded.size(); ++place) {
     while (next != places.end() && *next < place) {
       ++next;
     }
     if ((next != places.end() && *next == place) == inPlaces) {
-      draw(recorded[i], place);
+      draw(recorded[place], place);
     }
   }
 }

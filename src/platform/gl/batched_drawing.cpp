@@ -37,8 +37,8 @@ BatchedDrawing::BatchedDrawing(DepthOrder order)
       capacity(ordered ? order.steps() : 1),
       repeats(capacity) {}
 
-bool BatchedDrawing::fitsOneFlush(const FrameRecord& frame) const {
-  return ordered && frame.size() <= static_cast<std::size_t>(capacity) + 1;
+bool BatchedDrawing::fitsOneFlush(const FrameRecord& frame, std::uint32_t spacing) const {
+  return ordered && frame.size() * spacing <= static_cast<std::size_t>(capacity);
 }
 
 // 1. State.
@@ -72,18 +72,26 @@ void BatchedDrawing::drawFrame(const FrameRecord& frame) {
   applyState(frame.endState());
 }
 
-// Place p (p >= 1) lies at depth step p - 1: the clear at place 0 takes none.
 void BatchedDrawing::drawPlaces(const FrameRecord& frame, const Places& places, bool inPlaces,
-                                PlaceShift shift, bool overDepths) {
+                                std::uint32_t spacing, bool overDepths) {
   depthCleared = overDepths;
-  frame.forEachPlaced(places, inPlaces, shift, [&](const RecordedPrimitive& p, std::size_t place) {
+  frame.forEachPlaced(places, inPlaces, [&](const RecordedPrimitive& p, std::size_t place) {
     if (p.kind == RecordedPrimitive::clear) {
       clearFramebuffer(p.clearColor, p.clearDepth != 0);
       depthCleared = true;
     } else {
-      add(p, static_cast<int>(place - 1));
+      add(p, static_cast<int>(place * spacing));
     }
   });
+  flush();
+  applyState(frame.endState());
+}
+
+void BatchedDrawing::drawOver(const FrameRecord& frame, const OverLayers& over) {
+  depthCleared = true;
+  for (const OverLayer& o : over) {
+    add(frame.primitives()[o.index], static_cast<int>(o.step));
+  }
   flush();
   applyState(frame.endState());
 }

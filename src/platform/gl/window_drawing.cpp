@@ -7,9 +7,10 @@ namespace kelpwise {
 
 namespace {
 
-// The offscreen order: 20 bits of a 24-bit buffer, some 500,000 primitives in one flush.
+// The offscreen order: 22 bits of a 24-bit buffer, 8 of its units a step, some two million
+// steps in one flush: half a million places of a layer, with steps between them.
 constexpr int offscreenDepthBits = 24;
-constexpr int offscreenDepthBitsUsed = 20;
+constexpr int offscreenDepthBitsUsed = 22;
 
 // A layer pays for itself only when it keeps most of a frame and enough to outweigh copying it:
 // below these a frame is drawn whole. Measured at 4x on llvmpipe: even near 500 kept; at most
@@ -96,7 +97,8 @@ void WindowDrawing::drawWhole(const FrameRecord& frame) {
 // them, as over the layer's copy.
 bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) {
   layerKept = false;
-  if (!drawsOffscreen() || !offscreen.fitsOneFlush(frame) || !makeBuffersFor(viewportSize())) {
+  if (!drawsOffscreen() || !offscreen.fitsOneFlush(frame, layerSpacing) ||
+      !makeBuffersFor(viewportSize())) {
     return false;
   }
   if (kept.id == 0 && !makeFramebuffer(kept, samples, true)) {
@@ -106,14 +108,14 @@ bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) 
   }
   gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
   offscreen.setHandEachBatchOver(true);
-  offscreen.drawPlaces(frame, leftOut, false, PlaceShift{}, false);
+  offscreen.drawPlaces(frame, leftOut, false, layerSpacing, false);
   gl.bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
   gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, kept.id);
   gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
   gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
   offscreen.setHandEachBatchOver(false);  // the few primitives a drag changes
-  offscreen.drawPlaces(frame, leftOut, true, PlaceShift{}, true);
+  offscreen.drawPlaces(frame, leftOut, true, layerSpacing, true);
   showWork();
   if (!noErrors()) {
     refuseOffscreen();
@@ -123,10 +125,8 @@ bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) 
   return true;
 }
 
-bool WindowDrawing::drawOverLayer(const FrameRecord& frame, const Places& leftOut,
-                                  PlaceShift shift) {
-  if (!layerKept || !drawsOffscreen() || !(viewportSize() == made) ||
-      !offscreen.fitsOneFlush(frame)) {
+bool WindowDrawing::drawOverLayer(const FrameRecord& frame, const OverLayers& over) {
+  if (!layerKept || !drawsOffscreen() || !(viewportSize() == made)) {
     return false;
   }
   gl.bindFramebuffer(GL_READ_FRAMEBUFFER, kept.id);
@@ -135,9 +135,13 @@ bool WindowDrawing::drawOverLayer(const FrameRecord& frame, const Places& leftOu
                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
   gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
   offscreen.setHandEachBatchOver(false);
-  offscreen.drawPlaces(frame, leftOut, true, shift, true);
+  offscreen.drawOver(frame, over);
   showWork();
   return true;
+}
+
+std::size_t WindowDrawing::layerSteps() const {
+  return static_cast<std::size_t>(offscreen.primitivesPerFlush());
 }
 
 // Into the window's back buffer, as it is: both framebuffers have their origin at the bottom

@@ -36,7 +36,8 @@ class WindowDrawing : public FrameDrawing {
   void drawWhole(const FrameRecord& frame) override;
   bool layerPays(std::size_t leftOut, std::size_t primitives) const override;
   bool buildLayer(const FrameRecord& frame, const Places& leftOut) override;
-  bool drawOverLayer(const FrameRecord& frame, const Places& leftOut, PlaceShift shift) override;
+  bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) override;
+  std::size_t layerSteps() const override;
 
   // Framebuffer pixels per window pixel, for line widths and stipple (BatchedDrawing).
   void setPixelScale(float scale);
