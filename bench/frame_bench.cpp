@@ -36,7 +36,7 @@ struct Context {
     if (session.ok()) {
       straight = std::make_unique<StraightGraphics>();
       batched = std::make_unique<BatchedDrawing>(DepthOrder(session.depthBits()));
-      layer = std::make_unique<WindowDrawing>(glfwGetProcAddress);
+      layer = std::make_unique<WindowDrawing>(glfwGetProcAddress, antiAliasing);
       std::fprintf(stderr, "level %d: %d samples, %d depth bits\n", antiAliasing, session.samples(),
                    session.depthBits());
     }

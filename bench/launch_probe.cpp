@@ -2,7 +2,7 @@
 // chosen number of points, for measuring the idle loop and start-up from outside. It prints the
 // monotonic clock of its first swapped frame, then every 60 frames how many frames were swapped,
 // how much of the window thread's CPU time went into frames (from drawFrame to the wait for the
-// next frame) and how much in all.
+// next frame) and how much in all. Ticks that draw no frame count as frames.
 //
 // every-frame: the window's refresh callback is called in every frame, as a window system that
 // asks for every frame again would, so every frame is presented, unchanged or not.
@@ -46,6 +46,11 @@ long swaps = 0;
 
 class ProbeApp : public kelpwise::KelpwiseApp {
  public:
+  // The refresh comes from within drawFrame, so every tick must draw one.
+  void configureWindow(kelpwise::Settings& settings) override {
+    KelpwiseApp::configureWindow(settings);
+    settings.framesFollowCallbacks = settings.framesFollowCallbacks && !everyFrame;
+  }
   void startUp() override {
     KelpwiseApp::startUp();
     controlPoints =
@@ -60,14 +65,21 @@ class ProbeApp : public kelpwise::KelpwiseApp {
   }
 };
 
-// The frame loop waits for the next frame after every frame, presented or not.
+// The frame loop waits for the next frame after every frame, presented or not; a tick that drew
+// no frame (nothing reached the application) is told by the time since the last: the loop waits
+// again within a tick only for events, which draw a frame.
+double lastTick = 0.0;
 void frameEnded() {
-  if (frameStart < 0.0) {
+  const double now = seconds(CLOCK_MONOTONIC);
+  if (frameStart < 0.0 && now - lastTick < 0.012) {
     return;
   }
+  lastTick = now;
   const double cpu = seconds(CLOCK_THREAD_CPUTIME_ID);
-  frameCpu += cpu - frameStart;
-  frameStart = -1.0;
+  if (frameStart >= 0.0) {
+    frameCpu += cpu - frameStart;
+    frameStart = -1.0;
+  }
   if (++frames % 60 == 0) {
     std::printf("frames %ld swaps %ld frame_cpu %.6f thread_cpu %.6f at %.6f\n", frames, swaps,
                 frameCpu, cpu, seconds(CLOCK_MONOTONIC));

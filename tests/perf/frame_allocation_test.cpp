@@ -144,7 +144,7 @@ void keyCycle(AppDriver& driver, FramePresenter&, int frame) {
 TEST(FrameAllocation, NoneOnceThePointListStopsGrowing) {
   GlSession session(aaMsaa32);
   ASSERT_TRUE(session.ok()) << "no window with an OpenGL context on DISPLAY";
-  WindowDrawing drawing(glfwGetProcAddress);
+  WindowDrawing drawing(glfwGetProcAddress, aaMsaa32);
   ASSERT_TRUE(drawing.drawsOffscreen()) << "the context cannot draw frames offscreen";
 
   const Case cases[] = {

@@ -49,7 +49,7 @@ struct Context {
       batched = std::make_unique<BatchedDrawing>(DepthOrder(session.depthBits()));
       shortFlushes = std::make_unique<BatchedDrawing>(DepthOrder(session.depthBits(), 4));
       deep = std::make_unique<BatchedDrawing>(DepthOrder(24, 20));
-      window = std::make_unique<WindowDrawing>(glfwGetProcAddress);
+      window = std::make_unique<WindowDrawing>(glfwGetProcAddress, antiAliasing);
       std::printf("context at level %d: %d samples, %d depth bits, %d primitives a flush\n",
                   antiAliasing, session.samples(), session.depthBits(),
                   batched->primitivesPerFlush());

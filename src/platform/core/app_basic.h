@@ -2,7 +2,10 @@
 // renderer choice it is configured with, and the event records its callbacks receive.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -38,6 +41,25 @@ struct RendererGl {
   RendererGl() = default;
   explicit RendererGl(int level) : antiAliasing(level) {}
 };
+
+// Samples per pixel that an anti-aliasing level asks for (0 for none); levels out of range clamp.
+inline int samplesForLevel(int level) {
+  constexpr std::array<int, 7> samplesByLevel = {0, 2, 4, 6, 8, 16, 32};
+  const int last = static_cast<int>(samplesByLevel.size()) - 1;
+  return samplesByLevel[static_cast<std::size_t>(std::clamp(level, 0, last))];
+}
+
+// The multisampling cascade: tryWith the samples of level, then of every lower level, finally
+// with none. Returns the samples of the first try that succeeded, or -1.
+inline int createWithCascade(int level, const std::function<bool(int samples)>& tryWith) {
+  for (int l = std::clamp(level, 0, static_cast<int>(aaMsaa32)); l >= 0; --l) {
+    const int samples = samplesForLevel(l);
+    if (tryWith(samples)) {
+      return samples;
+    }
+  }
+  return -1;
+}
 
 // Mouse button codes; a release caused by losing the focus carries noButton.
 enum MouseButton : int { noButton = 0, leftButton = 1, rightButton = 2, middleButton = 4 };

@@ -35,11 +35,39 @@ int windowSamples() {
 
 }  // namespace
 
-WindowDrawing::WindowDrawing(GlProcLoader load)
-    : samples(windowSamples()),
-      offscreen(DepthOrder(offscreenDepthBits, offscreenDepthBitsUsed)),
+WindowDrawing::WindowDrawing(GlProcLoader load, int antiAliasing)
+    : offscreen(DepthOrder(offscreenDepthBits, offscreenDepthBitsUsed)),
       inWindow(DepthOrder(windowDepthBits())) {
-  offscreenPossible = gl.load(load);
+  offscreenPossible = gl.load(load) && chooseSamples(antiAliasing);
+}
+
+// The first count of the cascade the context grants offscreen (it may grant more than asked).
+// The window's back buffer takes a copy sample for sample where it has as many, and resolved
+// where it has none: any other number refuses drawing offscreen.
+bool WindowDrawing::chooseSamples(int antiAliasing) {
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  noErrors();
+  createWithCascade(antiAliasing, [&](int asked) {
+    if (asked > most) {
+      return false;
+    }
+    unsigned probe = 0;
+    gl.genRenderbuffers(1, &probe);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, probe);
+    gl.renderbufferStorageMultisample(GL_RENDERBUFFER, asked, GL_RGBA8, 1, 1);
+    GLint granted = -1;
+    gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
+    gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.deleteRenderbuffers(1, &probe);
+    if (!noErrors() || granted < asked) {
+      return false;
+    }
+    samples = granted;
+    return true;
+  });
+  const int inWindowSamples = windowSamples();
+  return inWindowSamples == 0 || inWindowSamples == samples;
 }
 
 WindowDrawing::~WindowDrawing() {
@@ -60,11 +88,11 @@ WindowDrawing::Size WindowDrawing::viewportSize() {
   return Size{viewport[2], viewport[3]};
 }
 
-// Colour and depth of each sample in work and kept, and a resolved colour where multisampled.
+// Colour and depth of each sample.
 bool WindowDrawing::fitsBudget(Size size) const {
   const std::size_t perSample = 4 + 4;
   const std::size_t sampleCount = samples > 0 ? static_cast<std::size_t>(samples) : 1;
-  const std::size_t perPixel = 2 * sampleCount * perSample + (samples > 0 ? 4 : 0);
+  const std::size_t perPixel = sampleCount * perSample;
   const auto pixels = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
   return size.width > 0 && size.height > 0 && pixels <= memoryBudget / perPixel;
 }
@@ -101,7 +129,7 @@ bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) 
       !makeBuffersFor(viewportSize())) {
     return false;
   }
-  if (kept.id == 0 && !makeFramebuffer(kept, samples, true)) {
+  if (kept.id == 0 && !makeFramebuffer(kept)) {
     refused = made;  // whole frames at this size too: offscreen or not, all alike
     releaseBuffers();
     return false;
@@ -145,18 +173,10 @@ std::size_t WindowDrawing::layerSteps() const {
 }
 
 // Into the window's back buffer, as it is: both framebuffers have their origin at the bottom
-// left, and the copy is pixel for pixel. Multisampled colour is resolved first, since the window
-// may hold another number of samples than work does.
+// left, and the copy is pixel for pixel, each pixel's samples resolved into its one colour (or,
+// into a window with as many samples, sample for sample).
 void WindowDrawing::showWork() {
-  unsigned from = work.id;
-  if (samples > 0) {
-    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
-    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.id);
-    gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
-                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    from = resolved.id;
-  }
-  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
   gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -185,8 +205,7 @@ bool WindowDrawing::makeBuffersFor(Size size) {
   releaseBuffers();
   noErrors();
   made = size;
-  const bool ok =
-      makeFramebuffer(work, samples, true) && (samples == 0 || makeFramebuffer(resolved, 0, false));
+  const bool ok = makeFramebuffer(work);
   gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
   if (ok && noErrors()) {
     return true;
@@ -196,18 +215,17 @@ bool WindowDrawing::makeBuffersFor(Size size) {
   return false;
 }
 
-// Colour as the window's, with its samples exactly, and a depth of 24 bits: what the context
+// Colour of 8 bits a channel with the samples chosen, and a depth of 24 bits: what the context
 // grants of these for one size it grants for all, so a refusal of them holds for good.
-bool WindowDrawing::makeFramebuffer(Framebuffer& f, int sampleCount, bool withDepth) {
+bool WindowDrawing::makeFramebuffer(Framebuffer& f) {
   bool granted = true;
   const auto storage = [&](unsigned& buffer, GLenum format) {
     gl.genRenderbuffers(1, &buffer);
     gl.bindRenderbuffer(GL_RENDERBUFFER, buffer);
-    gl.renderbufferStorageMultisample(GL_RENDERBUFFER, sampleCount, format, made.width,
-                                      made.height);
+    gl.renderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, made.width, made.height);
     GLint samplesGranted = -1;
     gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samplesGranted);
-    granted = granted && samplesGranted == sampleCount;
+    granted = granted && samplesGranted == samples;
     if (format != GL_RGBA8) {
       GLint bits = 0;
       gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_DEPTH_SIZE, &bits);
@@ -216,9 +234,7 @@ bool WindowDrawing::makeFramebuffer(Framebuffer& f, int sampleCount, bool withDe
     gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
   };
   storage(f.color, GL_RGBA8);
-  if (withDepth) {
-    storage(f.depth, GL_DEPTH_COMPONENT24);
-  }
+  storage(f.depth, GL_DEPTH_COMPONENT24);
   if (!granted) {
     offscreenPossible = false;
     return false;
@@ -226,9 +242,7 @@ bool WindowDrawing::makeFramebuffer(Framebuffer& f, int sampleCount, bool withDe
   gl.genFramebuffers(1, &f.id);
   gl.bindFramebuffer(GL_FRAMEBUFFER, f.id);
   gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, f.color);
-  if (withDepth) {
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, f.depth);
-  }
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, f.depth);
   const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
   if (!complete) {
@@ -250,7 +264,7 @@ void WindowDrawing::releaseFramebuffer(Framebuffer& f) {
 }
 
 void WindowDrawing::releaseBuffers() {
-  for (Framebuffer* f : {&work, &kept, &resolved}) {
+  for (Framebuffer* f : {&work, &kept}) {
     releaseFramebuffer(*f);
   }
   made = Size{};

@@ -4,31 +4,34 @@
 
 #include <cstddef>
 
+#include "platform/core/app_basic.h"
 #include "platform/core/frame_presenter.h"
 #include "platform/gl/batched_drawing.h"
 #include "platform/gl/framebuffer_calls.h"
 
 namespace kelpwise {
 
-// Every frame is drawn into one framebuffer object of colour and a 24-bit depth with the
-// window's samples, every primitive in one flush at the depth of its place, then resolved and
-// copied into the window's back buffer. A layer is that framebuffer's colour and depth kept
+// Every frame is drawn into one framebuffer object of colour and a 24-bit depth, multisampled,
+// every primitive in one flush at the depth of its place, then resolved into the window's back
+// buffer (which needs no samples of its own). A layer is that framebuffer's colour and depth kept
 // after drawing every place but those a drag changes; a frame over it is the layer copied back
 // with those places drawn at their depths. Either way each sample ends with the primitive of
 // the nearest depth that covers it, rasterized by the same framebuffer from the same vertices,
 // so a frame over the layer is the frame drawn whole, sample for sample.
 //
 // Where no such framebuffer can be had (no framebuffer objects or blits, no 24-bit depth at the
-// window's samples, a size beyond memoryBudget), every frame is drawn whole in the window and
-// no layer is kept. Refusals that cannot change are made once; one of a size, once a size.
+// samples chosen, a size beyond memoryBudget), every frame is drawn whole in the window and no
+// layer is kept. Refusals that cannot change are made once; one of a size, once a size.
 class WindowDrawing : public FrameDrawing {
  public:
-  // The offscreen buffers at most take this much: beyond, frames are drawn in the window.
+  // Each offscreen buffer (the frame's, the layer's) takes at most this much: beyond, frames are
+  // drawn in the window, or kept in no layer.
   static constexpr std::size_t memoryBudget = std::size_t{1} << 30;
 
   // Needs the window's context current, with its framebuffer bound; the calls beyond OpenGL 1.1
-  // come through load.
-  explicit WindowDrawing(GlProcLoader load);
+  // come through load. Frames drawn offscreen are multisampled as the anti-aliasing level asks
+  // (the cascade of createWithCascade), as far as the context allows.
+  WindowDrawing(GlProcLoader load, int antiAliasing);
   ~WindowDrawing() override;
   WindowDrawing(const WindowDrawing&) = delete;
   WindowDrawing& operator=(const WindowDrawing&) = delete;
@@ -49,7 +52,7 @@ class WindowDrawing : public FrameDrawing {
   struct Framebuffer {
     unsigned id = 0;
     unsigned color = 0;
-    unsigned depth = 0;  // none in the resolved one
+    unsigned depth = 0;
   };
   struct Size {
     int width = 0;
@@ -57,10 +60,11 @@ class WindowDrawing : public FrameDrawing {
     bool operator==(const Size& o) const { return width == o.width && height == o.height; }
   };
 
+  bool chooseSamples(int antiAliasing);
   static Size viewportSize();
   bool fitsBudget(Size size) const;
   bool makeBuffersFor(Size size);
-  bool makeFramebuffer(Framebuffer& f, int sampleCount, bool withDepth);
+  bool makeFramebuffer(Framebuffer& f);
   void releaseBuffers();
   void releaseFramebuffer(Framebuffer& f);
   void showWork();
@@ -69,13 +73,12 @@ class WindowDrawing : public FrameDrawing {
 
   FramebufferCalls gl;
   bool offscreenPossible = false;  // false for good once a refusal that cannot change came
-  int samples = 0;                 // the window's
+  int samples = 0;                 // offscreen
   Size made;                       // the size the buffers have; 0 x 0 while there are none
   Size refused;                    // a size whose buffers could not be had
   bool layerKept = false;
-  Framebuffer work;      // where every frame is drawn
-  Framebuffer kept;      // the layer
-  Framebuffer resolved;  // work with each pixel's samples resolved; multisampling only
+  Framebuffer work;  // where every frame is drawn
+  Framebuffer kept;  // the layer
   BatchedDrawing offscreen;
   BatchedDrawing inWindow;
 };

@@ -4,33 +4,10 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
-#include <array>
 
 #include "platform/core/app_basic.h"
 
 namespace kelpwise {
-
-namespace {
-constexpr std::array<int, 7> samplesByLevel = {0, 2, 4, 6, 8, 16, 32};
-
-int clampedLevel(int level) {
-  return std::clamp(level, 0, static_cast<int>(samplesByLevel.size()) - 1);
-}
-}  // namespace
-
-int samplesForLevel(int level) {
-  return samplesByLevel[static_cast<std::size_t>(clampedLevel(level))];
-}
-
-int createWithCascade(int level, const std::function<bool(int samples)>& tryCreate) {
-  for (int l = clampedLevel(level); l >= 0; --l) {
-    const int samples = samplesForLevel(l);
-    if (tryCreate(samples)) {
-      return samples;
-    }
-  }
-  return -1;
-}
 
 GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   glfwDefaultWindowHints();

@@ -3,23 +3,15 @@
 // the screen and its size limit.
 #pragma once
 
-#include <functional>
-
 struct GLFWwindow;
 
 namespace kelpwise {
 
 struct Settings;
 
-// Samples per pixel that an anti-aliasing level asks for (0 for none); levels out of range clamp.
-int samplesForLevel(int level);
-
-// The multisampling cascade: tryCreate with the samples of level, then of every lower level,
-// finally with none. Returns the samples of the first try that succeeded, or -1.
-int createWithCascade(int level, const std::function<bool(int samples)>& tryCreate);
-
-// Creates the window hidden and untitled, at the set client size, through the cascade. GLFW must
-// be initialised. Null when no try gave a window.
+// Creates the window hidden and untitled, at the set client size, through the multisampling
+// cascade (createWithCascade) from the level given. GLFW must be initialised. Null when no try
+// gave a window.
 GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing);
 
 // Centred on the primary monitor at the set client size, where GLFW knows that monitor.

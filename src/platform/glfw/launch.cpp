@@ -244,7 +244,8 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   endOnLostDisplay();
   const Settings settings = AppDriver::configure(*app, appName);
 
-  GLFWwindow* window = createGlWindow(settings, renderer.antiAliasing);
+  // The frames are multisampled offscreen and resolved into the window, which needs no samples.
+  GLFWwindow* window = createGlWindow(settings, aaNone);
   if (window == nullptr) {
     fail("cannot create a window with an OpenGL context");
     glfwTerminate();
@@ -253,15 +254,11 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   glfwMakeContextCurrent(window);  // the one context, current on this thread for the whole run
   glfwSwapInterval(1);  // where the driver waits for the display, a presented frame never tears
   const SizeLimit sizeLimit = limitSizeToViewport(window);
-  GLint samples = 0;
-  glGetIntegerv(GL_SAMPLES, &samples);  // what the driver granted, not what was asked
-  if (samples > 0) {
-    glEnable(GL_MULTISAMPLE);
-  }
+  glEnable(GL_MULTISAMPLE);  // for the offscreen framebuffer's samples
 
   bool destroyed = false;
   {
-    WindowDrawing drawing(glfwGetProcAddress);
+    WindowDrawing drawing(glfwGetProcAddress, renderer.antiAliasing);
     FramePresenter presenter;
     AppDriver driver(*app, presenter.graphics());
     X11PointerEvents pointer(window);
