@@ -7,6 +7,7 @@
 #include <array>
 
 #include "platform/core/app_basic.h"
+#include "platform/glfw/window_icon.h"
 
 namespace kelpwise {
 
@@ -47,6 +48,10 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   // of the whole buffer instead of a fill.
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
   // No version or profile hint: the drawing needs a compatibility context.
+  // The desktop entry's StartupWMClass, so that a desktop groups the window with its entry;
+  // else GLFW names the class after the title, which is empty at creation.
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, KELPWISE_APP_ID);
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, KELPWISE_APP_ID);
   GLFWwindow* window = nullptr;
   // GLFW_SAMPLES is a soft constraint; step down only when creation itself fails.
   createWithCascade(antiAliasing, [&](int samples) {
@@ -56,6 +61,9 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
     window = glfwCreateWindow(settings.windowWidth, settings.windowHeight, "", nullptr, nullptr);
     return window != nullptr;
   });
+  if (window != nullptr) {
+    setWindowIcon(window);
+  }
   return window;
 }
 
