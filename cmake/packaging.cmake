@@ -4,11 +4,12 @@
 set(CPACK_PACKAGE_NAME kelpwise)
 set(CPACK_PACKAGE_VENDOR "The Kelpwise authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows how a thick line is built from a polyline")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Kelpwise shows, live, how a thick line, a strip of quads of two triangles each, is built \
-from a polyline with mitred joins. Place and drag control points with the mouse; every frame \
-draws, for every segment, the construction of its quad and its outline at the current half \
-width.")
+# In lines of Debian's width: the package's long description shows them as they are.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Kelpwise shows, live, how a thick line, a strip of quads of two triangles"
+  "each, is built from a polyline with mitred joins. Place and drag control"
+  "points with the mouse; every frame draws, for every segment, the"
+  "construction of its quad and its outline at the current half width.")
 set(CPACK_PACKAGE_HOMEPAGE_URL ${KELPWISE_HOMEPAGE})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)  # the debug sections are half the program's size
