@@ -109,7 +109,8 @@ def one_run(number, limit):
             if answer and not (answer[0][0] <= limit[0] and answer[0][1] <= limit[1]):
                 return "kept %d x %d for %d x %d" % (*answer[0], *size)
             if tool.proc.poll() is None:
-                wait_until(lambda: tool.geometry()[2:] == (512, 512))
+                if not wait_until(lambda: tool.geometry()[2:] == (512, 512)):
+                    return "not back at 512 x 512 after %d x %d" % size
                 tool.left, tool.top, tool.width, tool.height = tool.geometry()
                 tool.click(100, 100)
                 # A frame at the largest size may be on its way all the same.

@@ -79,6 +79,10 @@ void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
                    monitorY + (mode->height - settings.windowHeight) / 2);
 }
 
+bool framebufferWithinLimit(SizeLimit limit, int fbWidth, int fbHeight) {
+  return fbWidth <= limit.width && fbHeight <= limit.height;
+}
+
 int toFramebufferPixels(int size, int windowSize, int framebufferSize) {
   if (windowSize <= 0 || framebufferSize <= 0) {
     return size;
@@ -92,6 +96,13 @@ int largestWindowSizeWithin(int limit, int windowSize, int framebufferSize) {
     return limit;
   }
   return static_cast<int>(static_cast<long long>(limit) * windowSize / framebufferSize);
+}
+
+StartSizes startSizesWithin(SizeLimit limit, int width, int height, int fbWidth, int fbHeight) {
+  const bool within = framebufferWithinLimit(limit, toFramebufferPixels(width, width, fbWidth),
+                                             toFramebufferPixels(height, height, fbHeight));
+  return StartSizes{std::min(width, limit.width), std::min(height, limit.height),
+                    std::min(fbWidth, limit.width), std::min(fbHeight, limit.height), !within};
 }
 
 namespace {
@@ -120,12 +131,12 @@ SizeLimit limitSizeToViewport(GLFWwindow* window) {
 
 bool keepWithinLimit(GLFWwindow* window, SizeLimit limit, int width, int height) {
   const Sizes now = sizesOf(window);
-  if (toFramebufferPixels(width, now.width, now.fbWidth) <= limit.width &&
-      toFramebufferPixels(height, now.height, now.fbHeight) <= limit.height) {
+  if (framebufferWithinLimit(limit, toFramebufferPixels(width, now.width, now.fbWidth),
+                             toFramebufferPixels(height, now.height, now.fbHeight))) {
     return true;
   }
   // The size now, not the one reported: a later request may already have replaced it.
-  if (now.fbWidth > limit.width || now.fbHeight > limit.height) {
+  if (!framebufferWithinLimit(limit, now.fbWidth, now.fbHeight)) {
     glfwSetWindowSize(
         window, std::min(now.width, largestWindowSizeWithin(limit.width, now.width, now.fbWidth)),
         std::min(now.height, largestWindowSizeWithin(limit.height, now.height, now.fbHeight)));
