@@ -300,10 +300,8 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glfwGetWindowSize(window, &width, &height);
     glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
     const StartSizes start = startSizesWithin(sizeLimit, width, height, fbWidth, fbHeight);
-    state.oversize = start.oversize;
-    if (state.oversize) {
-      keepWithinLimit(window, sizeLimit, width, height);  // asks for the largest size within
-    }
+    // Oversize, it asks for the largest size within the limit.
+    state.oversize = start.oversize && !keepWithinLimit(window, sizeLimit, width, height);
     state.width = start.width;
     state.height = start.height;
     state.fbWidth = start.fbWidth;
