@@ -133,7 +133,11 @@ def run_at(number, size, limit):
             pass  # the tool ended, its window with it
         code = tool.wait_exit()
         if code != 0:
-            return "ended with %s: %s" % (code, cause(tool.proc.stderr.read()))
+            stderr = tool.proc.stderr.read()
+            # The whole report (a sanitizer's stack) of the one run of many that went wrong.
+            print("run %d, %d x %d after %g s, ended with %s:\n%s"
+                  % (number, *size, delay, code, stderr), file=sys.stderr, flush=True)
+            return "ended with %s: %s" % (code, cause(stderr))
         return "ok"
     finally:
         stop.set()
