@@ -4,8 +4,10 @@
 export DEBIAN_FRONTEND=noninteractive
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# What building and running the tool needs.
-run_packages=(cmake make g++ libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev)
+# What building and running the tool needs: rsvg-convert and Python render the window's icon from
+# its SVG at build time.
+run_packages=(cmake make g++ libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev librsvg2-bin
+  python3)
 # What the tests add: a display server, input through xdotool, Python's X protocol library
 # (XTEST input, pixels, X's DAMAGE extension to see what is drawn into a window), a window
 # manager, keyboard layouts and the tool to switch them, the test and benchmark libraries, the
@@ -14,13 +16,17 @@ run_packages=(cmake make g++ libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev)
 test_packages=(xvfb xdotool python3-xlib openbox xkb-data x11-xkb-utils libgtest-dev
   libbenchmark-dev python3 procps util-linux clang libclang-rt-14-dev valgrind)
 # What the Windows build needs (scripts/windows): the mingw-w64 compilers, apt's keyring and
-# dpkg-source to fetch and unpack Debian's GLFW source package, and Debian's GoogleTest sources.
+# dpkg-source to fetch and unpack Debian's GLFW source package, Debian's GoogleTest sources, and
+# icotool for the program's icon.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix debian-archive-keyring
-  dpkg-dev xz-utils googletest)
+  dpkg-dev xz-utils googletest icoutils)
 # What testing it adds: Wine to run it, xwd and ImageMagick to read the screen it draws; and the
 # validators of the Linux desktop files.
 windows_test_packages=(wine wine64 x11-apps imagemagick)
 desktop_test_packages=(desktop-file-utils appstream)
+# What packaging adds (scripts/package): Debian's build flags and dpkg-shlibdeps (dpkg-dev),
+# lintian to check the package, unzip to check the Windows zip.
+package_packages=(dpkg-dev lintian unzip)
 
 missing_packages() {
   local p

@@ -160,7 +160,7 @@ class DesktopTest(ToolTestCase):
         t.move(*POINTS[0])
         t.down()
         t.move(250, 300)
-        t.wait_for(lambda p: p[300][250] == RED)
+        t.wait_shows(lambda p: p[300][250] == RED, "the point dragged to (250, 300)")
         self.activate(other.window.id)
         t.move(200, 400)  # the drag has ended: this moves nothing
         t.up()

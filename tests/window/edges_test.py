@@ -99,7 +99,7 @@ class ReleaseElsewhereTest(ToolTest):
         other.take_focus()  # so that no focus change ends the drag
         self.grab_new_point(300, 300)
         t.move(400, 350)
-        t.wait_for(lambda p: p[350][400] == RED)
+        t.wait_shows(lambda p: p[350][400] == RED, "the point dragged to (400, 350)")
         # The window goes away under the pointer, the button goes up elsewhere, the window comes
         # back and the pointer moves over it with no button held.
         self.xvfb.run("xdotool", "windowunmap", "--sync", t.window)
@@ -129,7 +129,8 @@ class EnormousWindowTest(ToolTest):
             self.fail("the tool ended: %s" % t.proc.stderr.read())
         self.assertLess(max(size), 32767)
         request_size(t, 512, 512)
-        wait_until(lambda: t.geometry()[2:] == (512, 512))
+        self.assertTrue(wait_until(lambda: t.geometry()[2:] == (512, 512)),
+                        "not back at 512 x 512: %s" % (t.geometry()[2:],))
         t.click(256, 256)
         # A frame may have been drawn at the largest size meanwhile: seconds in a software driver.
         self.assertPicture([(256, 256)], [(100, 100)], timeout=60)

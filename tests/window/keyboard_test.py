@@ -76,7 +76,7 @@ class KeypadDeleteTest(ToolTestCase):
         t.key("c", "o")  # only the control points
         t.click(100, 100)
         t.click(300, 300)
-        t.wait_for(lambda p: p[300][300] == RED)
+        t.wait_shows(lambda p: p[300][300] == RED, "the point placed at (300, 300)")
         t.press_keycodes(KEYPAD_DECIMAL)
         pixels = t.wait_for(lambda p: p[300][300] == WHITE)
         self.assertEqual((pixels[300][300], pixels[100][100]), (WHITE, RED))

@@ -22,6 +22,11 @@ RED = (255, 0, 0)
 # Larger than any driver draws (near 32767 x 32767 a frame cannot even be presented), larger in
 # one direction only, and a size within what it draws.
 SIZES = [(32767, 32767), (20000, 20000), (512, 32767), (32767, 300), (300, 200)]
+# Larger both ways: the tool may draw a frame at the limit on its way back, 3.8 GiB at 16384 x
+# 16384 with 4x multisampling in llvmpipe. One such run at a time keeps the test within about
+# 5 GiB beside the other tests, where five at once reached 11.5; the others run beside it.
+LARGE = {(32767, 32767), (20000, 20000)}
+large_runs = threading.Semaphore(1)
 DELAYS = [0.0, 0.0, 0.0, 0.02, 0.05, 0.1, 0.2]  # seconds from finding the window to resizing it
 
 
@@ -93,6 +98,13 @@ def cause(stderr):
 def one_run(number, limit):
     """What became of the tool: "ok", or what went wrong."""
     size = SIZES[number % len(SIZES)]
+    if size in LARGE:
+        with large_runs:
+            return run_at(number, size, limit)
+    return run_at(number, size, limit)
+
+
+def run_at(number, size, limit):
     delay = DELAYS[number % len(DELAYS)]
     xvfb = Xvfb()
     stop = threading.Event()
@@ -109,7 +121,8 @@ def one_run(number, limit):
             if answer and not (answer[0][0] <= limit[0] and answer[0][1] <= limit[1]):
                 return "kept %d x %d for %d x %d" % (*answer[0], *size)
             if tool.proc.poll() is None:
-                wait_until(lambda: tool.geometry()[2:] == (512, 512))
+                if not wait_until(lambda: tool.geometry()[2:] == (512, 512)):
+                    return "not back at 512 x 512 after %d x %d" % size
                 tool.left, tool.top, tool.width, tool.height = tool.geometry()
                 tool.click(100, 100)
                 # A frame at the largest size may be on its way all the same.
@@ -120,7 +133,11 @@ def one_run(number, limit):
             pass  # the tool ended, its window with it
         code = tool.wait_exit()
         if code != 0:
-            return "ended with %s: %s" % (code, cause(tool.proc.stderr.read()))
+            stderr = tool.proc.stderr.read()
+            # The whole report (a sanitizer's stack) of the one run of many that went wrong.
+            print("run %d, %d x %d after %g s, ended with %s:\n%s"
+                  % (number, *size, delay, code, stderr), file=sys.stderr, flush=True)
+            return "ended with %s: %s" % (code, cause(stderr))
         return "ok"
     finally:
         stop.set()

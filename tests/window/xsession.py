@@ -53,6 +53,8 @@ def display_owner(number):
             return int(lock.read().strip())
     except FileNotFoundError:
         pass
+    except ValueError:  # being written
+        return None
     path = f"/tmp/.X11-unix/X{number}"
     inodes = set()
     with open("/proc/net/unix") as table:
@@ -88,7 +90,13 @@ class Xvfb:
             if not number:
                 raise RuntimeError("Xvfb did not report a display")
             self.display = ":" + number
+            # The number may come before the lock file is complete, or where the server writes
+            # none, before its socket shows in the kernel's table: look again for a while.
             owner = display_owner(number)
+            end = time.monotonic() + 10
+            while owner != self.proc.pid and time.monotonic() < end:
+                time.sleep(0.02)
+                owner = display_owner(number)
             if owner != self.proc.pid:
                 raise RuntimeError(f"display {self.display} belongs to process {owner}")
         except BaseException:
@@ -263,6 +271,14 @@ class Tool:
             if shows(pixels) or time.monotonic() > end:
                 return pixels
             time.sleep(0.05)
+
+    def wait_shows(self, shows, what, timeout=20.0):
+        """As wait_for, but a timeout fails the test here, naming what never showed, rather than
+        later on a picture the window had not yet drawn."""
+        pixels = self.wait_for(shows, timeout)
+        if not shows(pixels):
+            raise AssertionError("the window did not show %s within %g s" % (what, timeout))
+        return pixels
 
     def close_button(self):
         """What a window manager sends when the close button is pressed: WM_DELETE_WINDOW."""

@@ -9,7 +9,9 @@ nowhere. A crash opens no debugger dialog (it would wait for a click that never 
 Every process started here is ended by its process id, and every wait has a time-out.
 """
 
+import fcntl
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -43,17 +45,70 @@ def _ready_mark(prefix):
     return os.path.join(prefix, "kelpwise-ready")
 
 
-def prepare_prefix(prefix):
-    """Creates the prefix once (it is kept for later runs), with the crash dialog off."""
-    if os.path.exists(_ready_mark(prefix)):
-        return
+def _wine_version():
+    return subprocess.run(["wine", "--version"], check=True, capture_output=True, text=True,
+                          timeout=60).stdout.strip()
+
+
+def _is_ready(prefix, version):
+    try:
+        with open(_ready_mark(prefix)) as mark:
+            return mark.read().strip() == version
+    except OSError:
+        return False
+
+
+def _make_prefix(prefix, version):
+    """A new prefix with the crash dialog off, marked with the Wine version that made it."""
+    shutil.rmtree(prefix, ignore_errors=True)
     env = wine_env(prefix)
-    os.makedirs(prefix, exist_ok=True)
+    os.makedirs(prefix)
     _run(["wineboot", "--init"], env, 180)
     _run(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog",
           "/t", "REG_DWORD", "/d", "0", "/f"], env, 60)
     _run(["wineserver", "--wait"], env, 60)
-    open(_ready_mark(prefix), "w").close()
+    with open(_ready_mark(prefix), "w") as mark:
+        mark.write(version)
+
+
+def cached_prefix():
+    """The prefix kept in the user's cache, beside the Windows build's libraries."""
+    cache = os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache")
+    return os.path.join(cache, "kelpwise", "wine", "prefix")
+
+
+def _copy_prefix(cached, prefix):
+    """Windows' own files (drive_c, nearly all of the size) as hard links where the file system
+    allows, the rest (the registry, which Wine rewrites in place) as copies of their own."""
+    os.makedirs(prefix)
+    for name in os.listdir(cached):
+        source, target = os.path.join(cached, name), os.path.join(prefix, name)
+        if name == "drive_c":
+            try:
+                _run(["cp", "-a", "--link", source, target], os.environ, 120)
+                continue
+            except subprocess.CalledProcessError:  # another file system
+                shutil.rmtree(target, ignore_errors=True)
+        _run(["cp", "-a", source, target], os.environ, 600)
+
+
+def prepare_prefix(prefix):
+    """Readies prefix (kept for later runs) as a copy of the cached prefix, which is made once
+    per Wine version: a new one takes Wine half a minute and about 700 MB, a copy neither. The
+    cached prefix is never run; Wine changes nothing in place in the copy's drive_c, whose files
+    it shares."""
+    version = _wine_version()
+    if _is_ready(prefix, version):
+        return
+    cached = cached_prefix()
+    os.makedirs(os.path.dirname(cached), exist_ok=True)
+    # One maker at a time, whichever checkout asks; none copies a half-made one.
+    with open(cached + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not _is_ready(cached, version):
+            _make_prefix(cached, version)
+        shutil.rmtree(prefix, ignore_errors=True)
+        _copy_prefix(cached, prefix)
 
 
 def _pid_file(prefix):

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/core/app_basic.h"
+#include "platform/glfw/window_icon.h"
 
 namespace kelpwise {
 
@@ -24,6 +25,10 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   // of the whole buffer instead of a fill.
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
   // No version or profile hint: the drawing needs a compatibility context.
+  // The desktop entry's StartupWMClass, so that a desktop groups the window with its entry;
+  // else GLFW names the class after the title, which is empty at creation.
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, KELPWISE_APP_ID);
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, KELPWISE_APP_ID);
   GLFWwindow* window = nullptr;
   // GLFW_SAMPLES is a soft constraint; step down only when creation itself fails.
   createWithCascade(antiAliasing, [&](int samples) {
@@ -33,6 +38,9 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
     window = glfwCreateWindow(settings.windowWidth, settings.windowHeight, "", nullptr, nullptr);
     return window != nullptr;
   });
+  if (window != nullptr) {
+    setWindowIcon(window);
+  }
   return window;
 }
 
@@ -48,6 +56,10 @@ void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
                    monitorY + (mode->height - settings.windowHeight) / 2);
 }
 
+bool framebufferWithinLimit(SizeLimit limit, int fbWidth, int fbHeight) {
+  return fbWidth <= limit.width && fbHeight <= limit.height;
+}
+
 int toFramebufferPixels(int size, int windowSize, int framebufferSize) {
   if (windowSize <= 0 || framebufferSize <= 0) {
     return size;
@@ -61,6 +73,13 @@ int largestWindowSizeWithin(int limit, int windowSize, int framebufferSize) {
     return limit;
   }
   return static_cast<int>(static_cast<long long>(limit) * windowSize / framebufferSize);
+}
+
+StartSizes startSizesWithin(SizeLimit limit, int width, int height, int fbWidth, int fbHeight) {
+  const bool within = framebufferWithinLimit(limit, toFramebufferPixels(width, width, fbWidth),
+                                             toFramebufferPixels(height, height, fbHeight));
+  return StartSizes{std::min(width, limit.width), std::min(height, limit.height),
+                    std::min(fbWidth, limit.width), std::min(fbHeight, limit.height), !within};
 }
 
 namespace {
@@ -89,12 +108,12 @@ SizeLimit limitSizeToViewport(GLFWwindow* window) {
 
 bool keepWithinLimit(GLFWwindow* window, SizeLimit limit, int width, int height) {
   const Sizes now = sizesOf(window);
-  if (toFramebufferPixels(width, now.width, now.fbWidth) <= limit.width &&
-      toFramebufferPixels(height, now.height, now.fbHeight) <= limit.height) {
+  if (framebufferWithinLimit(limit, toFramebufferPixels(width, now.width, now.fbWidth),
+                             toFramebufferPixels(height, now.height, now.fbHeight))) {
     return true;
   }
   // The size now, not the one reported: a later request may already have replaced it.
-  if (now.fbWidth > limit.width || now.fbHeight > limit.height) {
+  if (!framebufferWithinLimit(limit, now.fbWidth, now.fbHeight)) {
     glfwSetWindowSize(
         window, std::min(now.width, largestWindowSizeWithin(limit.width, now.width, now.fbWidth)),
         std::min(now.height, largestWindowSizeWithin(limit.height, now.height, now.fbHeight)));

@@ -26,6 +26,9 @@ struct SizeLimit {
   int height;
 };
 
+// The one test of a framebuffer size against the limit: within when neither side exceeds it.
+bool framebufferWithinLimit(SizeLimit limit, int fbWidth, int fbHeight);
+
 // One axis of a window size in framebuffer pixels, at the ratio of a window size and
 // framebuffer size measured together; rounded up, so that a size is never taken for less than
 // it is. Where either is not positive (no size yet, iconified), the ratio is taken as 1.
@@ -34,6 +37,16 @@ int toFramebufferPixels(int size, int windowSize, int framebufferSize);
 // The largest window size, on one axis, whose framebuffer pixels at that ratio lie within limit
 // (the inverse of toFramebufferPixels: one more would not).
 int largestWindowSizeWithin(int limit, int windowSize, int framebufferSize);
+
+// The sizes the window starts from, decided on its window and framebuffer sizes read together
+// once it is titled (another client may have resized it by then): oversize when its framebuffer
+// lies beyond limit, and then no frame may be drawn until the size asked for instead comes; the
+// sizes the projection starts from, each kept within limit.
+struct StartSizes {
+  int width, height, fbWidth, fbHeight;
+  bool oversize;
+};
+StartSizes startSizesWithin(SizeLimit limit, int width, int height, int fbWidth, int fbHeight);
 
 // The largest viewport of the current context, set as the window's size limit at its present
 // ratio: a window manager keeps the window within it.

@@ -130,7 +130,7 @@ void onWindowSize(GLFWwindow* window, int width, int height) {
 
 void onFramebufferSize(GLFWwindow* window, int width, int height) {
   WindowState& state = stateOf(window);
-  if (width <= state.sizeLimit.width && height <= state.sizeLimit.height) {  // else asked back
+  if (framebufferWithinLimit(state.sizeLimit, width, height)) {  // else asked back
     state.fbWidth = width;
     state.fbHeight = height;
     setViewportAndProjection(state);
@@ -269,13 +269,16 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     // size callback in force, can they resize it. One that found it otherwise and resized it
     // earlier may reach no callback (GLFW read the size after it), so the size now is read.
     glfwSetWindowTitle(window, settings.title.c_str());
-    glfwGetWindowSize(window, &state.width, &state.height);
-    glfwGetFramebufferSize(window, &state.fbWidth, &state.fbHeight);
-    state.oversize = !keepWithinLimit(window, sizeLimit, state.width, state.height);
-    state.width = std::min(state.width, sizeLimit.width);
-    state.height = std::min(state.height, sizeLimit.height);
-    state.fbWidth = std::min(state.fbWidth, sizeLimit.width);
-    state.fbHeight = std::min(state.fbHeight, sizeLimit.height);
+    int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
+    glfwGetWindowSize(window, &width, &height);
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    const StartSizes start = startSizesWithin(sizeLimit, width, height, fbWidth, fbHeight);
+    // Oversize, it asks for the largest size within the limit.
+    state.oversize = start.oversize && !keepWithinLimit(window, sizeLimit, width, height);
+    state.width = start.width;
+    state.height = start.height;
+    state.fbWidth = start.fbWidth;
+    state.fbHeight = start.fbHeight;
     centreOnPrimaryMonitor(window, settings);
     setViewportAndProjection(state);
     driver.start(state.width, state.height);

@@ -143,6 +143,10 @@ int ignoreError(Display*, XErrorEvent*) {
 
 }  // namespace
 
+std::size_t takenOffQueue(std::size_t read, std::size_t stillQueued) {
+  return read > stillQueued ? read - stillQueued : 0;
+}
+
 void endOnLostDisplay() {
   XSetIOErrorHandler(onConnectionBroken);
 }
@@ -201,8 +205,7 @@ void X11PointerEvents::deliverDispatched(AppDriver& driver) {
   }
   handing.clear();
   LockDisplay(hook.display);
-  const std::size_t queued = countStillQueued();
-  const std::size_t taken = hook.read.size() > queued ? hook.read.size() - queued : 0;
+  const std::size_t taken = takenOffQueue(hook.read.size(), countStillQueued());
   const auto end = hook.read.begin() + static_cast<std::ptrdiff_t>(taken);
   handing.insert(handing.end(), hook.read.begin(), end);
   hook.read.erase(hook.read.begin(), end);

@@ -3,6 +3,7 @@
 // goes away. Where GLFW does not run on X11, none acts and GLFW's own callbacks serve.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 struct GLFWwindow;
@@ -19,6 +20,11 @@ void endOnLostDisplay();
 // From here on, X errors are ignored instead of ending the process: for tearing down a window
 // that another client has destroyed, whose every request fails.
 void ignoreErrorsOfGoneWindow();
+
+// Of the pointer events read, how many GLFW has taken off Xlib's queue since: those read less
+// those still queued. Events put back on the queue (XPutBackEvent) never pass the converter, so
+// more can be queued than were read; then none has been taken.
+std::size_t takenOffQueue(std::size_t read, std::size_t stillQueued);
 
 // A motion, entry, press or release of the window, with the position of its own X event.
 struct X11PointerEvent {

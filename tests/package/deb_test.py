@@ -1,0 +1,133 @@
+"""The Debian package as a user gets it: named by its version, its Depends computed, every file a
+desktop needs in place under /usr with the copyright and changelog Debian asks for, the program
+stripped, the version the same in the file name, the control file, the changelog and the
+metainfo's release, and lintian finding no error.
+
+Usage: deb_test.py DEB | BUILD_DIR   (a build: the package is made with CPack first)
+"""
+
+import configparser
+import gzip
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from packages import package_from  # noqa: E402
+
+APP_ID = "org.kelpwise.Kelpwise"
+SOURCE = None
+DOC = "usr/share/doc/kelpwise/"
+# What the tool links: dpkg-shlibdeps must have named each. libglfw3 brings libgl1 and through it
+# the GL driver.
+LINKED = ["libc6", "libgcc-s1", "libglfw3", "libopengl0", "libstdc++6", "libx11-6"]
+
+
+def run(*args, **kwargs):
+    return subprocess.run(list(args), check=True, capture_output=True, timeout=120, **kwargs)
+
+
+class DebianPackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory(prefix="kelpwise-deb-")
+        cls.deb, cls.build_version = package_from(SOURCE, cls.scratch.name, "*.deb")
+        cls.root = os.path.join(cls.scratch.name, "root")
+        run("dpkg-deb", "--extract", cls.deb, cls.root)
+        control = run("dpkg-deb", "--field", cls.deb, text=True).stdout
+        cls.control = dict(re.findall(r"^(\S+): (.*)$", control, re.MULTILINE))
+        cls.description = control.split("Description: ", 1)[1]
+        cls.listing = run("dpkg-deb", "--contents", cls.deb, text=True).stdout.splitlines()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def path(self, relative):
+        path = os.path.join(self.root, relative)
+        self.assertTrue(os.path.isfile(path), relative + " is not in the package")
+        return path
+
+    def test_one_version_in_the_name_control_changelog_and_metainfo(self):
+        version = self.control["Version"]
+        if self.build_version is not None:
+            self.assertEqual(version, self.build_version)
+        self.assertEqual(os.path.basename(self.deb), "kelpwise_%s_amd64.deb" % version)
+        with gzip.open(self.path(DOC + "changelog.gz"), "rt") as changelog:
+            self.assertTrue(changelog.readline().startswith("kelpwise (%s) " % version))
+        metainfo = ET.parse(self.path("usr/share/metainfo/%s.metainfo.xml" % APP_ID))
+        self.assertEqual(metainfo.find("releases/release").get("version"), version)
+
+    def test_control_names_the_package_and_what_it_needs(self):
+        c = self.control
+        self.assertEqual((c["Package"], c["Architecture"], c["Section"]),
+                         ("kelpwise", "amd64", "math"))
+        self.assertRegex(c["Maintainer"], r"^[^<]+ <[^@>\s]+@[^>\s]+>$")
+        depends = {re.match(r"[^\s(]+", d.strip()).group(0): d.strip()
+                   for d in c["Depends"].split(",")}
+        self.assertEqual(sorted(depends), LINKED)
+        self.assertEqual(depends["libglfw3"], "libglfw3 (>= 3.3)")  # the window class hints
+        synopsis, *body = self.description.splitlines()
+        self.assertTrue(synopsis.strip() and body, "a synopsis and a long description")
+
+    def test_every_file_in_place_under_usr_owned_by_root(self):
+        """Every file a desktop needs, and no other."""
+        files = {}
+        for line in self.listing:
+            mode, owner, _, _, _, name = line.split(None, 5)
+            self.assertEqual(owner, "root/root", name)
+            self.assertTrue(name.startswith("./usr/"), name)
+            files[name[2:]] = mode
+        self.assertEqual(files.get("usr/bin/kelpwise"), "-rwxr-xr-x")
+        for name in ["usr/share/applications/%s.desktop" % APP_ID,
+                     "usr/share/icons/hicolor/scalable/apps/%s.svg" % APP_ID,
+                     "usr/share/metainfo/%s.metainfo.xml" % APP_ID,
+                     "usr/share/man/man1/kelpwise.1.gz", DOC + "copyright", DOC + "changelog.gz"]:
+            self.assertEqual(files.pop(name, None), "-rw-r--r--", name)
+        del files["usr/bin/kelpwise"]
+        self.assertEqual([n for n, mode in files.items() if not mode.startswith("d")], [])
+
+    def test_program_is_stripped(self):
+        sections = run("readelf", "--section-headers", "--wide", self.path("usr/bin/kelpwise"),
+                       text=True).stdout
+        self.assertNotIn(".debug_", sections)
+        self.assertNotIn(".symtab", sections)
+
+    def test_copyright_is_machine_readable_and_names_the_licence(self):
+        with open(self.path(DOC + "copyright")) as f:
+            text = f.read()
+        self.assertTrue(text.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
+                                        "copyright-format/1.0/"))
+        self.assertIn("Copyright: 2026 The Kelpwise authors", text)
+        self.assertIn("License: Expat", text)
+        with gzip.open(self.path(DOC + "changelog.gz")) as changelog:
+            changelog.read()
+        with open(self.path(DOC + "changelog.gz"), "rb") as raw:
+            self.assertEqual(raw.read(8)[4:8], b"\0\0\0\0", "no time stamp in the gzip header")
+
+    def test_desktop_files_valid_and_the_entry_names_the_window_class(self):
+        entry_path = self.path("usr/share/applications/%s.desktop" % APP_ID)
+        run("desktop-file-validate", entry_path)
+        run("appstreamcli", "validate", "--no-net",
+            self.path("usr/share/metainfo/%s.metainfo.xml" % APP_ID))
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(entry_path)
+        self.assertEqual(entry["Desktop Entry"]["StartupWMClass"], APP_ID)
+        self.assertEqual(entry["Desktop Entry"]["Exec"], "kelpwise")
+
+    def test_lintian_finds_no_error(self):
+        result = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb],
+                                capture_output=True, text=True, timeout=600)
+        errors = [l for l in result.stdout.splitlines() if l.startswith("E:")]
+        self.assertEqual(errors, [], result.stdout + result.stderr)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+if __name__ == "__main__":
+    SOURCE = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
