@@ -781,14 +781,14 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
               {discs(n, {{7, 1}, {8, 1}}), over},
               {discs(n, {{7, 1}, {8, 1}, {9, 1}}), over}});
   expectWays("points appended and deleted: a disc among the discs, a line at the end",
-             {{discsAndLines(800, 400), whole},
-              {discsAndLines(801, 401), fresh},
-              {discsAndLines(802, 402), over},
-              {discsAndLines(803, 403), over},
-              {discsAndLines(802, 402), over},
-              {discsAndLines(801, 401), over},
-              {discsAndLines(800, 400), over},
-              {discsAndLines(799, 399), over}});
+             {{discsAndLines(2400, 2400), whole},
+              {discsAndLines(2401, 2401), fresh},
+              {discsAndLines(2402, 2402), over},
+              {discsAndLines(2403, 2403), over},
+              {discsAndLines(2402, 2402), over},
+              {discsAndLines(2401, 2401), over},
+              {discsAndLines(2400, 2400), over},
+              {discsAndLines(2399, 2399), over}});
   expectWays("no layers: whole",
              {{still, whole}, {drag(7, 1), whole}, {drag(7, 2), whole}, {drag(7, 3), whole}},
              false);

@@ -6,8 +6,10 @@ namespace kelpwise {
 namespace {
 
 // Around each place a local change changes, this many more are left out of its layer: the next
-// change is likely near (the next appended point, the next Delete).
+// change is likely near (the next appended point, the next Delete). Before a change at the
+// frame's end, where each Delete takes a segment's primitives away, more: some 30 segments'.
 constexpr std::size_t changeMargin = 32;
+constexpr std::size_t endMargin = 512;
 
 // A frame draws at most a quarter of its primitives over the layer; with more, a new layer pays.
 std::size_t mostOver(std::size_t primitives) {
@@ -42,7 +44,7 @@ FramePresenter::Way FramePresenter::chooseWay(const FrameDrawing& target) {
       drawing.fitsLayer(layerFrame, leftOut, target.layerSteps(), mostOver(drawing.size()), over)) {
     return Way::overLayer;
   }
-  if (shown.drawsInParts() && drawing.localChangesSince(shown, changeMargin, changed) &&
+  if (shown.drawsInParts() && drawing.localChangesSince(shown, changeMargin, endMargin, changed) &&
       worthALayer(target, changed, drawing.size())) {
     leftOut.swap(changed);
     return Way::newLayer;

@@ -147,7 +147,7 @@ constexpr std::size_t mostRuns = 8;
 }  // namespace
 
 bool FrameRecord::localChangesSince(const FrameRecord& before, std::size_t margin,
-                                    Places& changed) const {
+                                    std::size_t endMargin, Places& changed) const {
   changed.clear();
   const std::vector<RecordedPrimitive>& a = recorded;
   const std::vector<RecordedPrimitive>& b = before.recorded;
@@ -166,7 +166,8 @@ bool FrameRecord::localChangesSince(const FrameRecord& before, std::size_t margi
     return true;
   };
   const auto widen = [&](std::size_t from, std::size_t to) {  // this frame's [from, to)
-    const std::size_t first = std::max<std::size_t>(1, from > margin ? from - margin : 0);
+    const std::size_t before = to + margin >= n ? endMargin : margin;
+    const std::size_t first = std::max<std::size_t>(1, from > before ? from - before : 0);
     const std::size_t end = std::min(n, to + margin);
     for (std::size_t place = std::max<std::size_t>(first, changed.empty() ? 0 : changed.back() + 1);
          place < end; ++place) {

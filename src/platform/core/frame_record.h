@@ -84,11 +84,12 @@ class FrameRecord : public StateKeepingGraphics {
                  std::size_t mostOver, OverLayers& over) const;
 
   // The places of this frame in the runs where it differs from before, each run widened by
-  // margin places to either side, into changed: primitives inserted, removed or changed in a
-  // few runs, as an appended point adds its disc among the discs and a segment at the end. False
-  // when the two differ in more than a few runs or a run longer than the frames can be matched
-  // across (every primitive changed, say).
-  bool localChangesSince(const FrameRecord& before, std::size_t margin, Places& changed) const;
+  // margin places to either side (a run at the frame's end by endMargin before it), into changed:
+  // primitives inserted, removed or changed in a few runs, as an appended point adds its disc among
+  // the discs and a segment at the end. False when the two differ in more than a few runs or a run
+  // longer than the frames can be matched across (every primitive changed, say).
+  bool localChangesSince(const FrameRecord& before, std::size_t margin, std::size_t endMargin,
+                         Places& changed) const;
 
   // For each primitive of a frame that drawsInParts whose place is in places, or, with inPlaces
   // false, is not: draw(primitive, place), in the frame's order.
