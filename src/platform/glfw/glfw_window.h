@@ -18,12 +18,13 @@ int samplesForLevel(int level);
 // finally with none. Returns the samples of the first try that succeeded, or -1.
 int createWithCascade(int level, const std::function<bool(int samples)>& tryCreate);
 
-// Creates the window hidden and untitled, at the set client size, through the cascade. GLFW must
-// be initialised. Null when no try gave a window.
+// Creates the window hidden and untitled, at the set client size in logical pixels, through the
+// cascade; with the Wayland app id. GLFW must be initialised. Null when no try gave a window.
 GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing);
 
-// Centred on the primary monitor at the set client size, where GLFW knows that monitor.
-void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings);
+// Centred on the primary monitor at its present size, where GLFW knows that monitor; on
+// Wayland, where the compositor places windows, left where it is.
+void centreOnPrimaryMonitor(GLFWwindow* window);
 
 // The window's size kept within what its context can draw. The viewport covers the whole
 // framebuffer, so a larger one could not be drawn right; near 32767 x 32767 the GL driver cannot

@@ -58,8 +58,17 @@ class X11PointerEvents {
   // driver, so that the driver sees all events in the order the server sent them.
   void deliverDispatched(AppDriver& driver);
 
+  // X counts device pixels; the driver is handed positions in logical ones, divided by the
+  // window's content scale.
+  void setContentScale(float x, float y) {
+    scaleX = x;
+    scaleY = y;
+  }
+
  private:
   bool enabled = false;
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
   std::vector<X11PointerEvent> handing;  // reused, so that delivering does not allocate
 };
 
