@@ -17,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine  # noqa: E402  (puts tests/window on the path too)
-from xsession import Tool, Xvfb, end_process, wait_until  # noqa: E402
+from xsession import INPUT_SCRIPT, Tool, Xvfb, end_process, wait_until  # noqa: E402
 
 RED = (255, 0, 0)
 PREFIX = WINDOWS_TOOL = LINUX_TOOL = None
@@ -93,29 +93,9 @@ class WindowsToolTest(WineSession):
         self.assertEqual((windows.left, windows.top, windows.width, windows.height),
                          (linux.left, linux.top, linux.width, linux.height))
 
-        def drag(t):
-            t.move(300, 150)
-            t.down()
-            t.move(250, 300)
-            t.up()
-
-        steps = [
-            ("start", lambda t: None),
-            ("point (100, 100)", lambda t: t.click(100, 100)),
-            ("point (300, 150)", lambda t: t.click(300, 150)),
-            ("point (400, 400)", lambda t: t.click(400, 400)),
-            ("] x5", lambda t: t.key(*["bracketright"] * 5)),
-            ("c", lambda t: t.key("c")),
-            ("o", lambda t: t.key("o")),
-            ("Delete", lambda t: t.key("Delete")),
-            ("drag (300, 150) to (250, 300)", drag),
-            ("point (0, 0)", lambda t: t.click(0, 0)),
-            ("point (511, 511)", lambda t: t.click(511, 511)),
-            ("Space", lambda t: t.key("space")),
-        ]
         previous = None
         report = []
-        for name, act in steps:
+        for name, act in INPUT_SCRIPT:
             act(linux)
             act(windows)
             expected = self.settled(linux_x, previous)
@@ -127,7 +107,7 @@ class WindowsToolTest(WineSession):
                 self.assertEqual(pixel_at(shown, windows.left + 100, windows.top + 100), RED)
             previous = expected
         print("differing pixels, whole screen, after each step:", report, file=sys.stderr)
-        self.assertEqual([n for _, n in report], [0] * len(steps), report)
+        self.assertEqual([n for _, n in report], [0] * len(INPUT_SCRIPT), report)
 
         linux.key("Escape")
         windows.key("Escape")

@@ -1,0 +1,229 @@
+"""A private Wayland session with the tool in it: weston on its X11 backend, nested in a private
+Xvfb, with its own XDG_RUNTIME_DIR and socket; input through the Xvfb, pixels read off weston's
+output there, the tool's client area found by its pixels.
+
+Every process started here is ended by its process id, whatever happens to the test.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from xsession import TITLE, Tool, Xvfb, end_process, viewable_windows_named, wait_until
+from Xlib import X  # after xsession, which finds Debian's python3-xlib
+
+WHITE = (255, 255, 255)
+BACKGROUND = (0x20, 0x40, 0x60)
+SOCKET = "kelpwise-test"
+# The output in logical pixels: wide and tall enough that the desktop shell, which places a new
+# window at random, keeps a margin beside it for the parked pointer, and that the point below
+# lies within the client area wherever the window is put (a 512 x 512 client under a title bar
+# of about 22).
+OUTPUT_W, OUTPUT_H = 1000, 800
+ALWAYS_INSIDE = (500, 400)
+WESTON_INI = """\
+[core]
+idle-time=0
+require-input=false
+
+[shell]
+background-color=0xff204060
+panel-position=none
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+locking=false
+
+[keyboard]
+keymap_layout=us
+"""
+
+
+class Weston:
+    """weston on an Xvfb display of its own at an output scale, GL renderer (its pixman renderer
+    places input 2.5 px off at scale 2)."""
+
+    def __init__(self, scale=1):
+        self.scale = scale
+        self.width, self.height = OUTPUT_W * scale, OUTPUT_H * scale  # device pixels
+        self.xvfb = Xvfb(self.width, self.height)
+        self.proc = None
+        self.runtime = tempfile.mkdtemp(prefix="kelpwise-wayland-")  # mode 0700
+        try:
+            config = os.path.join(self.runtime, "weston.ini")
+            with open(config, "w") as ini:
+                ini.write(WESTON_INI)
+            self.log = os.path.join(self.runtime, "weston.log")
+            env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime)
+            env.pop("WAYLAND_DISPLAY", None)
+            self.proc = subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", f"--width={OUTPUT_W}",
+                 f"--height={OUTPUT_H}", f"--scale={scale}", f"--socket={SOCKET}",
+                 f"--config={config}", f"--log={self.log}"],
+                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The session as a client sees it: the socket, and the X display XWayland would give.
+            self.env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=SOCKET)
+            if not wait_until(self._ready, timeout=30):
+                raise RuntimeError("weston did not come up: " + self.log_text())
+        except BaseException:
+            self.close()
+            raise
+
+    def _ready(self):
+        if self.proc.poll() is not None:
+            raise RuntimeError("weston exited with %s: %s" % (self.proc.returncode,
+                                                              self.log_text()))
+        if not os.path.exists(os.path.join(self.runtime, SOCKET)):
+            return False
+        # The desktop shell has drawn its background over the whole output.
+        return self.pixel(self.width - 1, self.height - 1) == BACKGROUND
+
+    def log_text(self):
+        try:
+            with open(self.log) as log:
+                return log.read()[-2000:]
+        except OSError:
+            return ""
+
+    def raw(self, left, top, width, height):
+        """Pixels of the output in device pixels, the screen's bytes as the server sends them."""
+        root = self.xvfb.connection().screen().root
+        return root.get_image(left, top, width, height, X.ZPixmap, 0xffffffff).data
+
+    def grab(self, left, top, width, height):
+        """Pixels of the output in device pixels as rows of (r, g, b)."""
+        data = self.raw(left, top, width, height)
+        row = len(data) // height
+        return [[(data[i + 2], data[i + 1], data[i]) for i in range(y * row, y * row + 4 * width, 4)]
+                for y in range(height)]
+
+    def pixel(self, x, y):
+        return self.grab(x, y, 1, 1)[0][0]
+
+    def move(self, x, y):
+        """The pointer to device pixel (x, y) of the output (weston's X window is at 0, 0)."""
+        self.xvfb.run("xdotool", "mousemove", str(x), str(y))
+
+    def kill(self):
+        self.proc.kill()
+        self.proc.wait()
+
+    def close(self):
+        end_process(self.proc)
+        self.xvfb.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def client_area(pixels):
+    """(left, top, width, height) of the white rectangle whose top row is the first row with a
+    white run of at least 400 pixels: the tool's first frame, below its title bar."""
+    for y, row in enumerate(pixels):
+        best, start, run = (0, 0), 0, 0
+        for x, p in enumerate(row):
+            if p == WHITE:
+                if run == 0:
+                    start = x
+                run += 1
+                if run > best[0]:
+                    best = (run, start)
+            else:
+                run = 0
+        if best[0] >= 400:
+            width, left = best
+            # Down the left edge: a pointer left over the window covers none of it.
+            height = 0
+            while y + height < len(pixels) and pixels[y + height][left] == WHITE:
+                height += 1
+            return left, y, width, height
+    return None
+
+
+class WaylandTool(Tool):
+    """The tool as a Wayland client of weston, with the input and pixel calls of xsession's
+    Tool in client coordinates (device pixels at weston's scale)."""
+
+    def __init__(self, weston, path, extra_env=None, shown=True, park=True):
+        """With park, the pointer first goes where the window will not be drawn."""
+        self.weston = weston
+        self.held = False
+        if park:
+            weston.move(weston.width - 1, weston.height - 1)
+        super().__init__(weston.xvfb, path, dict(weston.env, **(extra_env or {})), shown)
+
+    def wait_shown(self):
+        w = self.weston
+
+        def found():
+            if self.proc.poll() is not None:
+                raise RuntimeError("the tool exited early: %s" % self.proc.stderr.read())
+            return client_area(w.grab(0, 0, w.width, w.height))
+
+        area = wait_until(found, timeout=20)
+        if not area:
+            self.close()
+            raise RuntimeError("no white client area appeared on weston's output")
+        self.left, self.top, self.width, self.height = area
+
+    def on_x11(self):
+        """The tool's window straight on the X display, not in weston: it chose X11."""
+        return bool(viewable_windows_named(self.x.connection(), TITLE))
+
+    def park(self):
+        """The pointer beside the client area, so that weston's cursor covers none of it."""
+        margin = 40 * self.weston.scale
+        x = self.left - margin if self.left >= margin else self.left + self.width + 8
+        self.weston.move(x, self.top + self.height // 2)
+
+    def grab(self):
+        if not self.held:
+            self.park()
+        return self.weston.grab(self.left, self.top, self.width, self.height)
+
+    def pixel(self, x, y):
+        return self.weston.pixel(self.left + x, self.top + y)
+
+    def raw(self):
+        if not self.held:
+            self.park()
+        return self.weston.raw(self.left, self.top, self.width, self.height)
+
+    def down(self, button=1):
+        super().down(button)
+        self.held = True
+
+    def up(self, button=1):
+        super().up(button)
+        self.held = False
+
+    def close_button(self):
+        """libdecor's close button, at the right of the title bar above the client area."""
+        s = self.weston.scale
+        self.weston.move(self.left + self.width - 16 * s, self.top - 11 * s)
+        self.x.run("xdotool", "click", "1")
+
+
+def raw_x11(tool):
+    """An X11 tool's client area, the screen's bytes as the server sends them."""
+    return tool.xwindow.get_image(0, 0, tool.width, tool.height, X.ZPixmap, 0xffffffff).data
+
+
+def settled(grab, previous, timeout=15.0):
+    """grab() once it differs from previous and stays the same for a moment; None if it never
+    changed."""
+    end = time.monotonic() + timeout
+    last = grab()
+    while time.monotonic() < end:
+        time.sleep(0.25)
+        now = grab()
+        if now == last and now != previous:
+            return now
+        last = now
+    return None
+
+
+def differing_pixels(a, b):
+    """Of two grabs of the same size, the 4-byte pixels that differ (the pad byte included)."""
+    return sum(1 for i in range(0, min(len(a), len(b)), 4) if a[i:i + 3] != b[i:i + 3])
