@@ -43,8 +43,9 @@ def ink(pixels):
     return sum(p != WHITE for row in pixels for p in row)
 
 
-def draw_scene(tool, scale):
-    for x, y in SCENE:
+def draw_scene(tool, scale, first=0):
+    """The scene's points from the first-th on, placed at scale."""
+    for x, y in SCENE[first:]:
         tool.click(scale * x, scale * y)
 
 
@@ -58,12 +59,25 @@ class ScaleTestCase(unittest.TestCase):
         self.addCleanup(tool.close)
         return tool
 
-    def wayland_tool(self, scale):
-        weston = Weston(scale)
-        self.addCleanup(weston.close)
-        tool = WaylandTool(weston, ToolTestCase.TOOL)
-        self.addCleanup(tool.close)
-        return tool
+    def wayland_tool(self, scale, first_point):
+        """The tool in weston at scale, once a press at device first_point has placed a point.
+        weston 10 at scale 2 now and then sends the new window's surface no output entry (so
+        the window stays at buffer scale 1) and then routes the pointer to its title bar: the
+        window never sees the press. That start is left and another made, at most twice."""
+        for attempt in range(3):
+            weston = Weston(scale)
+            tool = WaylandTool(weston, ToolTestCase.TOOL)
+            x, y = first_point
+            tool.click(x, y)
+            if tool.wait_for(lambda p: p[y][x] == RED, timeout=8)[y][x] == RED:
+                self.addCleanup(weston.close)
+                self.addCleanup(tool.close)
+                return tool
+            print("weston at scale %d: the window took no press, start %d" % (scale, attempt + 1),
+                  file=sys.stderr)
+            tool.close()
+            weston.close()
+        self.fail("weston at scale %d: the window took no press in three starts" % scale)
 
     def assertOnePointAt(self, tool, x, y, scale):
         """The disc of the one point at logical (x, y): centred at (scale x, scale y) with radius
@@ -105,19 +119,17 @@ class X11At2xTest(ScaleTestCase):
 
 class WaylandAt2xTest(ScaleTestCase):
     def test_framebuffer_and_points_in_logical_pixels(self):
-        t = self.wayland_tool(2)
+        t = self.wayland_tool(2, (200, 300))
         self.assertEqual((t.width, t.height), (1024, 1024))
-        t.key("c", "o")
-        t.click(200, 300)
         self.assertOnePointAt(t, 100, 150, 2)
 
 
 class SamePictureTest(ScaleTestCase):
     def test_x11_at_2x_same_pixels_as_wayland_at_2x(self):
         x11 = self.x11_tool(dpi=192)
-        wayland = self.wayland_tool(2)
+        wayland = self.wayland_tool(2, (2 * SCENE[0][0], 2 * SCENE[0][1]))
         draw_scene(x11, 2)
-        draw_scene(wayland, 2)
+        draw_scene(wayland, 2, first=1)
         expected = settled(lambda: raw_x11(x11), None)
         shown = wait_until(lambda: (lambda s: s if s == expected else None)(wayland.raw()),
                            timeout=15, step=0.1) or wayland.raw()
@@ -129,9 +141,9 @@ class SamePictureTest(ScaleTestCase):
     @unittest.expectedFailure
     def test_ink_at_2x_about_four_times_1x(self):
         one = self.x11_tool(dpi=96)
-        two = self.wayland_tool(2)
+        two = self.wayland_tool(2, (2 * SCENE[0][0], 2 * SCENE[0][1]))
         draw_scene(one, 1)
-        draw_scene(two, 2)
+        draw_scene(two, 2, first=1)
         at_1x = ink(settled(one.grab, None))
         at_2x = ink(two.wait_for(lambda p: p[800][800] == RED))
         self.assertTrue(3.6 <= at_2x / at_1x <= 4.4, (at_1x, at_2x))

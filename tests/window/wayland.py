@@ -117,27 +117,30 @@ class Weston:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
-def client_area(pixels):
+WHITE_BYTES = b"\xff" * 4  # as the server sends a white pixel of the 24-bit screen
+
+
+def client_area(data, width, height):
     """(left, top, width, height) of the white rectangle whose top row is the first row with a
-    white run of at least 400 pixels: the tool's first frame, below its title bar."""
-    for y, row in enumerate(pixels):
-        best, start, run = (0, 0), 0, 0
-        for x, p in enumerate(row):
-            if p == WHITE:
-                if run == 0:
-                    start = x
-                run += 1
-                if run > best[0]:
-                    best = (run, start)
-            else:
-                run = 0
-        if best[0] >= 400:
-            width, left = best
-            # Down the left edge: a pointer left over the window covers none of it.
-            height = 0
-            while y + height < len(pixels) and pixels[y + height][left] == WHITE:
-                height += 1
-            return left, y, width, height
+    white run of at least 400 pixels: the tool's first frame, below its title bar. data is a
+    grab of width x height device pixels as the server sends it."""
+    row = len(data) // height
+    wanted = WHITE_BYTES * 400
+    for y in range(height):
+        line = data[y * row:y * row + 4 * width]
+        i = line.find(wanted)
+        while i > 0 and i % 4:
+            i = line.find(wanted, i + 1)
+        if i < 0:
+            continue
+        end = i
+        while line[end:end + 4] == WHITE_BYTES:
+            end += 4
+        # Down the left edge: a pointer left over the window covers none of it.
+        bottom = y
+        while bottom < height and data[bottom * row + i:bottom * row + i + 4] == WHITE_BYTES:
+            bottom += 1
+        return i // 4, y, (end - i) // 4, bottom - y
     return None
 
 
@@ -155,13 +158,21 @@ class WaylandTool(Tool):
 
     def wait_shown(self):
         w = self.weston
+        last = [None]
 
         def found():
+            """The area once it has its title bar and stays put: the first frames may come
+            before the decorations, and the window moves down when they come."""
             if self.proc.poll() is not None:
                 raise RuntimeError("the tool exited early: %s" % self.proc.stderr.read())
-            return client_area(w.grab(0, 0, w.width, w.height))
+            area = client_area(w.raw(0, 0, w.width, w.height), w.width, w.height)
+            titled = area is not None and area[1] > 0 and w.pixel(area[0], area[1] - 1) not in (
+                WHITE, BACKGROUND)
+            steady = titled and area == last[0]
+            last[0] = area if titled else None
+            return area if steady else None
 
-        area = wait_until(found, timeout=20)
+        area = wait_until(found, timeout=20, step=0.2)
         if not area:
             self.close()
             raise RuntimeError("no white client area appeared on weston's output")
