@@ -95,8 +95,8 @@ void setViewportAndProjection(const WindowState& state) {
   setPixelProjection(state.logicalWidth(), state.logicalHeight(), state.fbWidth, state.fbHeight);
 }
 
-// The window's content scale, where screen coordinates are device pixels; read afresh at every
-// size, since Windows resizes a window moved to a monitor of another scale before it reports
+// The window's content scale, where screen coordinates are device pixels. QUIRK: read afresh at
+// every size, since Windows resizes a window moved to a monitor of another scale before it reports
 // the scale (WM_DPICHANGED, src/win32_window.c, GLFW 3.4).
 void readContentScale(GLFWwindow* window, WindowState& state) {
   float x = 1.0f, y = 1.0f;
@@ -321,9 +321,9 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     return 1;
   }
   glfwMakeContextCurrent(window);  // the one context, current on this thread for the whole run
-  // Where the driver waits for the display, a presented frame never tears. Not on Wayland: a
-  // swap there waits for the compositor's frame callback, which a hidden window never gets
-  // (GLFW issues 1350 and 2640; GLFW 3.4 reports no iconify there), and the tool paces itself.
+  // Where the driver waits for the display, a presented frame never tears. QUIRK: not on
+  // Wayland: a swap there waits for the compositor's frame callback, which a hidden window never
+  // gets (GLFW issues 1350 and 2640; GLFW 3.4 reports no iconify there), and the tool paces itself.
   glfwSwapInterval(onWayland() ? 0 : 1);
   const SizeLimit sizeLimit = limitSizeToViewport(window);
   GLint samples = 0;
