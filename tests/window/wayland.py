@@ -152,6 +152,7 @@ class WaylandTool(Tool):
         """With park, the pointer first goes where the window will not be drawn."""
         self.weston = weston
         self.held = False
+        self.parked = False
         if park:
             weston.move(weston.width - 1, weston.height - 1)
         super().__init__(weston.xvfb, path, dict(weston.env, **(extra_env or {})), shown)
@@ -184,9 +185,12 @@ class WaylandTool(Tool):
 
     def park(self):
         """The pointer beside the client area, so that weston's cursor covers none of it."""
+        if self.parked:
+            return
         margin = 40 * self.weston.scale
         x = self.left - margin if self.left >= margin else self.left + self.width + 8
-        self.weston.move(x, self.top + self.height // 2)
+        self._pointer_to(x, self.top + self.height // 2)
+        self.parked = True
 
     def grab(self):
         if not self.held:
@@ -201,6 +205,23 @@ class WaylandTool(Tool):
             self.park()
         return self.weston.raw(self.left, self.top, self.width, self.height)
 
+    def move(self, x, y):
+        self._pointer_to(self.left + x, self.top + y)
+        self.parked = False
+
+    def _pointer_to(self, x, y):
+        """The pointer to device pixel (x, y) of the output, once weston has drawn its cursor
+        there: it takes the X server's motions in its own time, and one still unread when a
+        press comes is lost (the press lands where weston last saw the pointer)."""
+        w = self.weston
+        box = (max(0, x - 1), max(0, y - 1), 4, 4)
+        inside = box[0] + 4 <= w.width and box[1] + 4 <= w.height
+        before = w.raw(*box) if inside else None
+        w.move(x, y)
+        if inside and not wait_until(lambda: w.raw(*box) != before, timeout=2, step=0.02):
+            w.move(x + 1, y)  # a cursor that was already there: make it redraw
+            w.move(x, y)
+
     def down(self, button=1):
         super().down(button)
         self.held = True
@@ -212,7 +233,8 @@ class WaylandTool(Tool):
     def close_button(self):
         """libdecor's close button, at the right of the title bar above the client area."""
         s = self.weston.scale
-        self.weston.move(self.left + self.width - 16 * s, self.top - 11 * s)
+        self._pointer_to(self.left + self.width - 16 * s, self.top - 11 * s)
+        self.parked = False
         self.x.run("xdotool", "click", "1")
 
 
