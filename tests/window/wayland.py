@@ -68,6 +68,13 @@ class Weston:
             self.env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=SOCKET)
             if not wait_until(self._ready, timeout=30):
                 raise RuntimeError("weston did not come up: " + self.log_text())
+            # Its pointer follows the X server's: on a loaded machine weston may come up some
+            # time before it reads the server's input.
+            corner = (8, 8, 4, 4)
+            before = self.raw(*corner)
+            self.move(9, 9)
+            if not wait_until(lambda: self.raw(*corner) != before, timeout=30, step=0.05):
+                raise RuntimeError("weston does not follow the pointer: " + self.log_text())
         except BaseException:
             self.close()
             raise
