@@ -65,7 +65,7 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   return window;
 }
 
-void centreOnPrimaryMonitor(GLFWwindow* window) {
+void centreOnPrimaryMonitor(GLFWwindow* window, int width, int height) {
   // A Wayland client has no say in where its window goes (GLFW has no glfwSetWindowPos there):
   // the compositor places it.
   if (glfwGetPlatform() == GLFW_PLATFORM_WAYLAND) {
@@ -78,8 +78,6 @@ void centreOnPrimaryMonitor(GLFWwindow* window) {
   }
   int monitorX = 0, monitorY = 0;
   glfwGetMonitorPos(monitor, &monitorX, &monitorY);
-  int width = 0, height = 0;  // the set size at the content scale
-  glfwGetWindowSize(window, &width, &height);
   glfwSetWindowPos(window, monitorX + (mode->width - width) / 2,
                    monitorY + (mode->height - height) / 2);
 }

@@ -22,9 +22,10 @@ int createWithCascade(int level, const std::function<bool(int samples)>& tryCrea
 // cascade; with the Wayland app id. GLFW must be initialised. Null when no try gave a window.
 GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing);
 
-// Centred on the primary monitor at its present size, where GLFW knows that monitor; on
-// Wayland, where the compositor places windows, left where it is.
-void centreOnPrimaryMonitor(GLFWwindow* window);
+// Centred on the primary monitor as a window of width x height screen coordinates, where GLFW
+// knows that monitor; on Wayland, where the compositor places windows, left where it is. The
+// set size, not the present one: another client may have resized the window already.
+void centreOnPrimaryMonitor(GLFWwindow* window, int width, int height);
 
 // The window's size kept within what its context can draw. The viewport covers the whole
 // framebuffer, so a larger one could not be drawn right; near 32767 x 32767 the GL driver cannot

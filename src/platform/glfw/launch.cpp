@@ -353,7 +353,9 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     state.height = std::min(state.height, sizeLimit.height);
     state.fbWidth = std::min(state.fbWidth, sizeLimit.width);
     state.fbHeight = std::min(state.fbHeight, sizeLimit.height);
-    centreOnPrimaryMonitor(window);
+    centreOnPrimaryMonitor(window,
+                           static_cast<int>(std::lround(settings.windowWidth * state.scaleX)),
+                           static_cast<int>(std::lround(settings.windowHeight * state.scaleY)));
     setViewportAndProjection(state);
     driver.start(state.logicalWidth(), state.logicalHeight());
     glfwShowWindow(window);
