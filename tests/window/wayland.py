@@ -59,21 +59,26 @@ class Weston:
             self.log = os.path.join(self.runtime, "weston.log")
             env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime)
             env.pop("WAYLAND_DISPLAY", None)
-            self.proc = subprocess.Popen(
-                ["weston", "--backend=x11-backend.so", f"--width={OUTPUT_W}",
-                 f"--height={OUTPUT_H}", f"--scale={scale}", f"--socket={SOCKET}",
-                 f"--config={config}", f"--log={self.log}"],
-                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             # The session as a client sees it: the socket, and the X display XWayland would give.
             self.env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=SOCKET)
-            if not wait_until(self._ready, timeout=30):
-                raise RuntimeError("weston did not come up: " + self.log_text())
-            # Its pointer follows the X server's: on a loaded machine weston may come up some
-            # time before it reads the server's input.
-            corner = (8, 8, 4, 4)
-            before = self.raw(*corner)
-            self.move(9, 9)
-            if not wait_until(lambda: self.raw(*corner) != before, timeout=30, step=0.05):
+            # On a loaded machine weston now and then comes up without ever reading the X
+            # server's pointer: such a start is ended and another made, at most twice, before
+            # any client has connected.
+            for attempt in range(3):
+                self.proc = subprocess.Popen(
+                    ["weston", "--backend=x11-backend.so", f"--width={OUTPUT_W}",
+                     f"--height={OUTPUT_H}", f"--scale={scale}", f"--socket={SOCKET}",
+                     f"--config={config}", f"--log={self.log}"],
+                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                if not wait_until(self._ready, timeout=30):
+                    raise RuntimeError("weston did not come up: " + self.log_text())
+                corner = (8, 8, 4, 4)
+                before = self.raw(*corner)
+                self.move(9 + attempt, 9)
+                if wait_until(lambda: self.raw(*corner) != before, timeout=10, step=0.05):
+                    break
+                end_process(self.proc)
+            else:
                 raise RuntimeError("weston does not follow the pointer: " + self.log_text())
         except BaseException:
             self.close()
