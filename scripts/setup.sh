@@ -4,22 +4,22 @@
 export DEBIAN_FRONTEND=noninteractive
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# What building and running the tool needs: rsvg-convert and Python render the window's icon from
-# its SVG at build time.
-run_packages=(cmake make g++ libglfw3-dev libgl-dev libgl1-mesa-dri libx11-dev librsvg2-bin
-  python3)
+# What building and running the tool needs; GLFW itself is built from source (glfw.sh), with
+# what that needs and what it loads on Wayland. rsvg-convert and Python render the window's icon
+# from its SVG at build time.
+run_packages=(cmake make g++ libgl-dev libgl1-mesa-dri libx11-dev librsvg2-bin python3)
 # What the tests add: a display server, input through xdotool, Python's X protocol library
 # (XTEST input, pixels, X's DAMAGE extension to see what is drawn into a window), a window
 # manager, keyboard layouts and the tool to switch them, the test and benchmark libraries, the
 # scripting the window tests are written in, taskset to pin the benchmarks to two cores, and the
-# fuzzer's compiler.
+# fuzzer's compiler; weston, the Wayland compositor the Wayland tests nest in Xvfb.
 test_packages=(xvfb xdotool python3-xlib openbox xkb-data x11-xkb-utils libgtest-dev
-  libbenchmark-dev python3 procps util-linux clang libclang-rt-14-dev valgrind)
+  libbenchmark-dev python3 procps util-linux clang libclang-rt-14-dev valgrind weston)
 # What the Windows build needs (scripts/windows): the mingw-w64 compilers, apt's keyring and
 # dpkg-source to fetch and unpack Debian's GLFW source package, Debian's GoogleTest sources, and
 # icotool for the program's icon.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix debian-archive-keyring
-  dpkg-dev xz-utils googletest icoutils)
+  dpkg-dev xz-utils patch googletest icoutils)
 # What testing it adds: Wine to run it, xwd and ImageMagick to read the screen it draws; and the
 # validators of the Linux desktop files.
 windows_test_packages=(wine wine64 x11-apps imagemagick)
@@ -59,6 +59,9 @@ ensure_packages() {
 
 job_count() { nproc 2>/dev/null || echo 2; }
 
+source "$top/scripts/glfw.sh"
+run_packages+=("${glfw_linux_packages[@]}" "${glfw_wayland_run_packages[@]}")
+
 # No sanitizers, for valgrind and the soak; debug symbols for valgrind's stacks.
 plain_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # libFuzzer: Clang with AddressSanitizer and UndefinedBehaviorSanitizer, every library
@@ -66,11 +69,13 @@ plain_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fuzz_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
   -DKELPWISE_SANITIZE=ON -DKELPWISE_FUZZ=ON -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link)
 
-# configure_and_build DIR [cmake options...]
+# configure_and_build DIR [cmake options...]: with GLFW built first where it is not cached.
 configure_and_build() {
   local dir=$1
   shift
-  cmake -S "$top" -B "$top/$dir" "$@" >/dev/null || return 1
+  ensure_glfw_linux || return 1
+  cmake -S "$top" -B "$top/$dir" -DCMAKE_PREFIX_PATH="$glfw_linux_prefix" "$@" >/dev/null ||
+    return 1
   cmake --build "$top/$dir" -j "$(job_count)"
 }
 
@@ -79,7 +84,9 @@ configure_and_build() {
 configure_and_build_targets() {
   local dir=$1 targets=$2
   shift 2
-  cmake -S "$top" -B "$top/$dir" "$@" >/dev/null || return 1
+  ensure_glfw_linux || return 1
+  cmake -S "$top" -B "$top/$dir" -DCMAKE_PREFIX_PATH="$glfw_linux_prefix" "$@" >/dev/null ||
+    return 1
   # shellcheck disable=SC2086
   cmake --build "$top/$dir" -j "$(job_count)" --target $targets
 }

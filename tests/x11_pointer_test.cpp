@@ -38,6 +38,7 @@ class PointerLog : public AppBasic {
 class X11PointerHook : public ::testing::Test {
  protected:
   void SetUp() override {
+    glfwInitHint(GLFW_PLATFORM, GLFW_PLATFORM_X11);
     ASSERT_EQ(glfwInit(), GLFW_TRUE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);

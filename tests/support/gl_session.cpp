@@ -51,8 +51,11 @@ GlSession::GlSession(int antiAliasing, int width, int height) : w(width), h(heig
   if (openSessions == 0) {
     retainFreedHeapMemory();  // as the tool's main does
   }
-  if (openSessions == 0 && !glfwInit()) {
-    return;
+  if (openSessions == 0) {
+    glfwInitHint(GLFW_PLATFORM, GLFW_PLATFORM_X11);  // the read-back is X11's
+    if (!glfwInit()) {
+      return;
+    }
   }
   ++openSessions;
   Settings settings;

@@ -76,12 +76,12 @@ def display_owner(number):
 class Xvfb:
     """Xvfb on a display number it picks itself, checked against its lock file."""
 
-    def __init__(self):
+    def __init__(self, width=SCREEN_W, height=SCREEN_H):
         self.conn = None
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
+             f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         try:
@@ -454,3 +454,28 @@ class DamageCounter:
                 self.conn.damage_destroy(self.damage)
             self.conn.close()
             self.conn = None
+
+
+def drag_from_300_150_to_250_300(tool):
+    tool.move(300, 150)
+    tool.down()
+    tool.move(250, 300)
+    tool.up()
+
+
+# The same input for builds compared pixel for pixel: each step's name and what it does to a
+# tool (points placed, the half width, both layers, Delete, a drag, the corners, Space).
+INPUT_SCRIPT = [
+    ("start", lambda t: None),
+    ("point (100, 100)", lambda t: t.click(100, 100)),
+    ("point (300, 150)", lambda t: t.click(300, 150)),
+    ("point (400, 400)", lambda t: t.click(400, 400)),
+    ("] x5", lambda t: t.key(*["bracketright"] * 5)),
+    ("c", lambda t: t.key("c")),
+    ("o", lambda t: t.key("o")),
+    ("Delete", lambda t: t.key("Delete")),
+    ("drag (300, 150) to (250, 300)", drag_from_300_150_to_250_300),
+    ("point (0, 0)", lambda t: t.click(0, 0)),
+    ("point (511, 511)", lambda t: t.click(511, 511)),
+    ("Space", lambda t: t.key("space")),
+]

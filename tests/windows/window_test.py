@@ -1,7 +1,7 @@
 """The Windows build in a real window, under Wine on Xvfb (Wine's OpenGL on the same Mesa as the
 Linux build): the same input gives the same screen as the Linux build's, pixel for pixel; Escape
 and the close button end it with 0; a start without OpenGL is reported, to a console or in a
-message box, with 1.
+message box, with 1; at 192 dpi, the window and its points at twice the size.
 
 Usage: window_test.py PREFIX WINDOWS_TOOL [LINUX_TOOL]
 The comparison with the Linux build runs only where LINUX_TOOL is given.
@@ -17,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine  # noqa: E402  (puts tests/window on the path too)
-from xsession import Tool, Xvfb, end_process, wait_until  # noqa: E402
+from xsession import INPUT_SCRIPT, Tool, Xvfb, end_process, wait_until  # noqa: E402
 
 RED = (255, 0, 0)
 PREFIX = WINDOWS_TOOL = LINUX_TOOL = None
@@ -93,29 +93,9 @@ class WindowsToolTest(WineSession):
         self.assertEqual((windows.left, windows.top, windows.width, windows.height),
                          (linux.left, linux.top, linux.width, linux.height))
 
-        def drag(t):
-            t.move(300, 150)
-            t.down()
-            t.move(250, 300)
-            t.up()
-
-        steps = [
-            ("start", lambda t: None),
-            ("point (100, 100)", lambda t: t.click(100, 100)),
-            ("point (300, 150)", lambda t: t.click(300, 150)),
-            ("point (400, 400)", lambda t: t.click(400, 400)),
-            ("] x5", lambda t: t.key(*["bracketright"] * 5)),
-            ("c", lambda t: t.key("c")),
-            ("o", lambda t: t.key("o")),
-            ("Delete", lambda t: t.key("Delete")),
-            ("drag (300, 150) to (250, 300)", drag),
-            ("point (0, 0)", lambda t: t.click(0, 0)),
-            ("point (511, 511)", lambda t: t.click(511, 511)),
-            ("Space", lambda t: t.key("space")),
-        ]
         previous = None
         report = []
-        for name, act in steps:
+        for name, act in INPUT_SCRIPT:
             act(linux)
             act(windows)
             expected = self.settled(linux_x, previous)
@@ -127,7 +107,7 @@ class WindowsToolTest(WineSession):
                 self.assertEqual(pixel_at(shown, windows.left + 100, windows.top + 100), RED)
             previous = expected
         print("differing pixels, whole screen, after each step:", report, file=sys.stderr)
-        self.assertEqual([n for _, n in report], [0] * len(steps), report)
+        self.assertEqual([n for _, n in report], [0] * len(INPUT_SCRIPT), report)
 
         linux.key("Escape")
         windows.key("Escape")
@@ -198,6 +178,50 @@ class WindowsToolTest(WineSession):
             self.assertEqual(proc.wait(30), 1)
         except subprocess.TimeoutExpired:
             self.fail("the tool did not end after its message box was closed")
+
+
+class WindowsAt2xTest(unittest.TestCase):
+    """At 192 dpi, as Wine's own setting gives it to Windows programs: the window made 1024 x
+    1024 and centred, a press at device (2x, 2y) placing the point at (x, y), drawn at twice the
+    size. A prefix of its own, so that the other tests stay at 96 dpi."""
+
+    def setUp(self):
+        prefix = PREFIX.rstrip("/") + "-192dpi"
+        self.xvfb = Xvfb(1600, 1200)
+        self.addCleanup(self.xvfb.close)
+        wine.prepare_prefix(prefix)
+        subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", "192", "/f"], env=wine.wine_env(prefix),
+                       check=True, capture_output=True, timeout=60)
+        subprocess.run(["wineserver", "--wait"], env=wine.wine_env(prefix), timeout=60)
+        env = wine.start_server(prefix, self.xvfb.display)
+        self.addCleanup(wine.stop_server, prefix)
+        self.scratch = tempfile.mkdtemp(prefix="kelpwise-wine-")
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+        launcher = os.path.join(self.scratch, "kelpwise-under-wine")
+        with open(launcher, "w") as script:
+            script.write('#!/bin/sh\nexec wine "$KELPWISE_WINDOWS_TOOL"\n')
+        os.chmod(launcher, 0o755)
+        wine_vars = {k: v for k, v in env.items() if k.startswith("WINE")}
+        self.tool = Tool(self.xvfb, launcher, dict(wine_vars, KELPWISE_WINDOWS_TOOL=WINDOWS_TOOL))
+        self.addCleanup(self.tool.close)
+
+    def test_window_and_points_in_logical_pixels(self):
+        t = self.tool
+        self.assertEqual((t.left, t.top, t.width, t.height), (288, 88, 1024, 1024))
+        t.move(512, 512)  # no window manager gives it the focus: keys go to the one pointed at
+        t.key("c", "o")
+        t.click(200, 300)
+        pixels = t.wait_for(lambda p: p[300][200] == RED)
+        found = [(x, y) for y in range(280, 320) for x in range(180, 220) if pixels[y][x] == RED]
+        xs, ys = [x for x, _ in found], [y for _, y in found]
+        self.assertTrue(found, "no point drawn")
+        # Radius 10 device pixels about (200, 300), within a pixel of rasterisation.
+        for low, high, centre in ((min(xs), max(xs), 200), (min(ys), max(ys), 300)):
+            self.assertLessEqual(abs((low + high + 1) / 2 - centre), 1, (low, high))
+            self.assertLessEqual(abs(high + 1 - low - 20), 2, (low, high))
+        t.key("Escape")
+        self.assertEqual(t.wait_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,12 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   // buffer every depth clear has to keep the stencil bits of the same words: a read-modify-write
   // of the whole buffer instead of a fill.
   glfwWindowHint(GLFW_STENCIL_BITS, 0);
+  // Where window sizes count device pixels (X11, Windows), the window grows with the monitor's
+  // content scale: 512 x 512 logical pixels are 1024 x 1024 at 2x. Wayland scales the
+  // framebuffer instead and ignores this.
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
+  // What a Wayland desktop matches with org.kelpwise.Kelpwise.desktop.
+  glfwWindowHintString(GLFW_WAYLAND_APP_ID, "org.kelpwise.Kelpwise");
   // No version or profile hint: the drawing needs a compatibility context.
   // The desktop entry's StartupWMClass, so that a desktop groups the window with its entry;
   // else GLFW names the class after the title, which is empty at creation.
@@ -44,7 +50,12 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   return window;
 }
 
-void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
+void centreOnPrimaryMonitor(GLFWwindow* window, int width, int height) {
+  // A Wayland client has no say in where its window goes (GLFW has no glfwSetWindowPos there):
+  // the compositor places it.
+  if (glfwGetPlatform() == GLFW_PLATFORM_WAYLAND) {
+    return;
+  }
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
   const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
   if (mode == nullptr) {
@@ -52,8 +63,8 @@ void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings) {
   }
   int monitorX = 0, monitorY = 0;
   glfwGetMonitorPos(monitor, &monitorX, &monitorY);
-  glfwSetWindowPos(window, monitorX + (mode->width - settings.windowWidth) / 2,
-                   monitorY + (mode->height - settings.windowHeight) / 2);
+  glfwSetWindowPos(window, monitorX + (mode->width - width) / 2,
+                   monitorY + (mode->height - height) / 2);
 }
 
 bool framebufferWithinLimit(SizeLimit limit, int fbWidth, int fbHeight) {

@@ -9,13 +9,15 @@ namespace kelpwise {
 
 struct Settings;
 
-// Creates the window hidden and untitled, at the set client size, through the multisampling
-// cascade (createWithCascade) from the level given. GLFW must be initialised. Null when no try
-// gave a window.
+// Creates the window hidden and untitled, at the set client size in logical pixels, through the
+// multisampling cascade (createWithCascade) from the level given; with the Wayland app id. GLFW
+// must be initialised. Null when no try gave a window.
 GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing);
 
-// Centred on the primary monitor at the set client size, where GLFW knows that monitor.
-void centreOnPrimaryMonitor(GLFWwindow* window, const Settings& settings);
+// Centred on the primary monitor as a window of width x height screen coordinates, where GLFW
+// knows that monitor; on Wayland, where the compositor places windows, left where it is. The
+// set size, not the present one: another client may have resized the window already.
+void centreOnPrimaryMonitor(GLFWwindow* window, int width, int height);
 
 // The window's size kept within what its context can draw. The viewport covers the whole
 // framebuffer, so a larger one could not be drawn right; near 32767 x 32767 the GL driver cannot

@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/glfw/glfw_input.h"
 #include "platform/glfw/glfw_window.h"
 #include "platform/glfw/startup_failure.h"
+#include "platform/glfw/wayland_session.h"
 #include "platform/glfw/x11_quirks.h"
 
 namespace kelpwise {
@@ -51,12 +53,29 @@ struct WindowState {
   bool oversize = false;
   // The window and framebuffer sizes GLFW last reported. The projection follows these, not the
   // size the server has now: a window manager may send its ConfigureNotify before it resizes
-  // the window (openbox, restoring from maximised), and GLFW 3.3.8 drops the server's own that
-  // follows as a repeat (processEvent, src/x11_window.c).
+  // the window (openbox, restoring from maximised), and GLFW 3.3.8 and 3.4 drop the server's
+  // own that follows as a repeat (processEvent, src/x11_window.c). The window size is in
+  // GLFW's screen coordinates: device pixels on X11 and Windows, logical ones on Wayland.
   int width = 0;
   int height = 0;
   int fbWidth = 0;
   int fbHeight = 0;
+  // Screen coordinates per logical pixel: the content scale where they are device pixels, 1 on
+  // Wayland, where the compositor scales and GLFW already counts logical pixels.
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
+  // Where the frames are drawn: their line widths and stipple follow drawingScale.
+  WindowDrawing* drawing = nullptr;
+
+  // The application's size: logical pixels, 512 x 512 at start at every content scale.
+  int logicalWidth() const { return static_cast<int>(std::lround(width / scaleX)); }
+  int logicalHeight() const { return static_cast<int>(std::lround(height / scaleY)); }
+  // Framebuffer pixels per logical pixel, across: what line widths and stipple factors are
+  // multiplied by for the picture to be the 1x picture at this scale. 1 with no size yet.
+  double drawingScale() const {
+    const int logical = logicalWidth();
+    return logical > 0 && fbWidth > 0 ? static_cast<double>(fbWidth) / logical : 1.0;
+  }
 };
 
 WindowState& stateOf(GLFWwindow* window) {
@@ -70,14 +89,32 @@ AppDriver& deliverPointerEventsFirst(WindowState& state) {
   return state.driver;
 }
 
-// Pixel (x, y) of the client area at vertex (x, y), origin top-left, y down.
+// Logical pixel (x, y) of the client area at vertex (x, y), origin top-left, y down, whatever
+// framebuffer pixels it covers.
 void setViewportAndProjection(const WindowState& state) {
-  setPixelProjection(state.width, state.height, state.fbWidth, state.fbHeight);
+  setPixelProjection(state.logicalWidth(), state.logicalHeight(), state.fbWidth, state.fbHeight);
+  if (state.drawing != nullptr) {
+    state.drawing->setPixelScale(static_cast<float>(state.drawingScale()));
+  }
+}
+
+// The window's content scale, where screen coordinates are device pixels. QUIRK: read afresh at
+// every size, since Windows resizes a window moved to a monitor of another scale before it reports
+// the scale (WM_DPICHANGED, src/win32_window.c, GLFW 3.4).
+void readContentScale(GLFWwindow* window, WindowState& state) {
+  float x = 1.0f, y = 1.0f;
+  if (!onWayland()) {
+    glfwGetWindowContentScale(window, &x, &y);
+  }
+  state.scaleX = x > 0.0f ? x : 1.0f;
+  state.scaleY = y > 0.0f ? y : 1.0f;
+  state.pointer.setContentScale(state.scaleX, state.scaleY);
 }
 
 // Only where the pointer events do not come from X (x11_quirks.h says why).
 void onCursorPos(GLFWwindow* window, double x, double y) {
-  stateOf(window).driver.cursorMoved(x, y);
+  const WindowState& state = stateOf(window);
+  state.driver.cursorMoved(x / state.scaleX, y / state.scaleY);
 }
 
 void onMouseButton(GLFWwindow* window, int button, int action, int) {
@@ -123,8 +160,20 @@ void onWindowSize(GLFWwindow* window, int width, int height) {
   }
   state.width = width;
   state.height = height;
+  readContentScale(window, state);
   setViewportAndProjection(state);
-  deliverPointerEventsFirst(state).resized(width, height);
+  deliverPointerEventsFirst(state).resized(state.logicalWidth(), state.logicalHeight());
+  state.presenter.forceNextPresent();
+}
+
+// Moved to a monitor of another scale: on Windows the size that follows it came first; on
+// Wayland the framebuffer's size follows it. The pointer events before it were at the old scale.
+void onContentScale(GLFWwindow* window, float, float) {
+  WindowState& state = stateOf(window);
+  deliverPointerEventsFirst(state);
+  readContentScale(window, state);
+  setViewportAndProjection(state);
+  state.driver.resized(state.logicalWidth(), state.logicalHeight());
   state.presenter.forceNextPresent();
 }
 
@@ -155,7 +204,7 @@ void onIconify(GLFWwindow* window, int iconified) {
     return;
   }
   setViewportAndProjection(state);
-  deliverPointerEventsFirst(state).resized(state.width, state.height);
+  deliverPointerEventsFirst(state).resized(state.logicalWidth(), state.logicalHeight());
 }
 
 void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
@@ -169,6 +218,7 @@ void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
   glfwSetWindowFocusCallback(window, onFocus);
   glfwSetWindowSizeCallback(window, onWindowSize);
   glfwSetFramebufferSizeCallback(window, onFramebufferSize);
+  glfwSetWindowContentScaleCallback(window, onContentScale);
   glfwSetWindowIconifyCallback(window, onIconify);
   glfwSetWindowRefreshCallback(window, onRefresh);
 }
@@ -237,6 +287,7 @@ void retainFreedHeapMemory() {
 
 int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appName) {
   glfwSetErrorCallback(recordGlfwError);
+  chooseWindowSystem();
   if (!glfwInit()) {
     fail("cannot open a window");
     return 1;
@@ -252,7 +303,10 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     return 1;
   }
   glfwMakeContextCurrent(window);  // the one context, current on this thread for the whole run
-  glfwSwapInterval(1);  // where the driver waits for the display, a presented frame never tears
+  // Where the driver waits for the display, a presented frame never tears. QUIRK: not on
+  // Wayland: a swap there waits for the compositor's frame callback, which a hidden window never
+  // gets (GLFW issues 1350 and 2640; GLFW 3.4 reports no iconify there), and the tool paces itself.
+  glfwSwapInterval(onWayland() ? 0 : 1);
   const SizeLimit sizeLimit = limitSizeToViewport(window);
   glEnable(GL_MULTISAMPLE);  // for the offscreen framebuffer's samples
 
@@ -263,6 +317,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     AppDriver driver(*app, presenter.graphics());
     X11PointerEvents pointer(window);
     WindowState state{driver, pointer, presenter, sizeLimit};
+    state.drawing = &drawing;
     glfwSetWindowUserPointer(window, &state);
     installCallbacks(window, !pointer.active());
     // Other clients find the window by its title: only from here on, with the size limit and the
@@ -279,13 +334,21 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     state.height = start.height;
     state.fbWidth = start.fbWidth;
     state.fbHeight = start.fbHeight;
-    centreOnPrimaryMonitor(window, settings);
+    readContentScale(window, state);
+    centreOnPrimaryMonitor(window,
+                           static_cast<int>(std::lround(settings.windowWidth * state.scaleX)),
+                           static_cast<int>(std::lround(settings.windowHeight * state.scaleY)));
     setViewportAndProjection(state);
-    driver.start(state.width, state.height);
+    driver.start(state.logicalWidth(), state.logicalHeight());
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
     runFrames(window, driver, pointer, presenter, drawing, settings);
+    if (lostWaylandConnection()) {  // as endOnLostDisplay does on X11
+      std::fprintf(stderr, "kelpwise: lost the connection to Wayland display %s\n",
+                   waylandDisplayName());
+      std::_Exit(1);
+    }
     destroyed = pointer.windowDestroyed();
     if (destroyed) {
       std::fprintf(stderr, "kelpwise: the window was destroyed by another client\n");

@@ -156,7 +156,9 @@ void ignoreErrorsOfGoneWindow() {
 }
 
 X11PointerEvents::X11PointerEvents(GLFWwindow* window) {
-  Display* display = glfwGetX11Display != nullptr ? glfwGetX11Display() : nullptr;
+  Display* display = glfwGetX11Display != nullptr && glfwGetPlatform() == GLFW_PLATFORM_X11
+                         ? glfwGetX11Display()
+                         : nullptr;
   if (display == nullptr || glfwGetX11Window == nullptr) {
     return;
   }
@@ -211,18 +213,20 @@ void X11PointerEvents::deliverDispatched(AppDriver& driver) {
   hook.read.erase(hook.read.begin(), end);
   UnlockDisplay(hook.display);
   for (const X11PointerEvent& e : handing) {
+    const double x = e.x / static_cast<double>(scaleX);
+    const double y = e.y / static_cast<double>(scaleY);
     switch (e.kind) {
       case X11PointerEvent::motion:
         if (!e.buttonHeld) {
           driver.releaseMissed();  // the release went to another window
         }
-        driver.cursorMoved(e.x, e.y);
+        driver.cursorMoved(x, y);
         break;
       case X11PointerEvent::press:
-        driver.buttonPressed(e.button, e.x, e.y);
+        driver.buttonPressed(e.button, x, y);
         break;
       case X11PointerEvent::release:
-        driver.buttonReleased(e.button, e.x, e.y);
+        driver.buttonReleased(e.button, x, y);
         break;
     }
   }

@@ -1,6 +1,6 @@
-// Where GLFW 3.3.8's X11 backend needs help: the pointer events, taken from the X events
-// themselves, the window destroyed by another client, and the end of the tool when its X server
-// goes away. Where GLFW does not run on X11, none acts and GLFW's own callbacks serve.
+// QUIRK: where GLFW's X11 backend (3.3.8 and 3.4) needs help: the pointer events, taken from the X
+// events themselves, the window destroyed by another client, and the end of the tool when its X
+// server goes away. Where GLFW does not run on X11, none acts and GLFW's own callbacks serve.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +35,10 @@ struct X11PointerEvent {
   bool buttonHeld;  // motions and entries: one of the three buttons down
 };
 
-// The window's pointer events as Xlib reads them off the connection, each with its own position,
-// handed to the driver once GLFW has dispatched them. GLFW's X11 backend drops a motion to the
-// position it last warped the pointer to (src/x11_window.c, processEvent, MotionNotify: `x !=
-// window->x11.warpCursorPosX || y != window->x11.warpCursorPosY`; so in 3.3.8, in 3.4 and in its
+// QUIRK: the window's pointer events as Xlib reads them off the connection, each with its own
+// position, handed to the driver once GLFW has dispatched them. GLFW's X11 backend drops a motion
+// to the position it last warped the pointer to (src/x11_window.c, processEvent, MotionNotify: `x
+// != window->x11.warpCursorPosX || y != window->x11.warpCursorPosY`; so in 3.3.8, in 3.4 and in its
 // development tree), which starts at (0, 0) and never changes here (the pointer is never warped):
 // a motion to client pixel (0, 0) never reaches its callback, and a press or release there
 // carries the previous motion's position, since GLFW's button callback has none of its own. One
@@ -64,8 +64,17 @@ class X11PointerEvents {
   // driver, so that the driver sees all events in the order the server sent them.
   void deliverDispatched(AppDriver& driver);
 
+  // X counts device pixels; the driver is handed positions in logical ones, divided by the
+  // window's content scale.
+  void setContentScale(float x, float y) {
+    scaleX = x;
+    scaleY = y;
+  }
+
  private:
   bool enabled = false;
+  float scaleX = 1.0f;
+  float scaleY = 1.0f;
   std::vector<X11PointerEvent> handing;  // reused, so that delivering does not allocate
 };
 
