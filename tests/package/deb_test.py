@@ -22,9 +22,14 @@ from packages import package_from  # noqa: E402
 APP_ID = "org.kelpwise.Kelpwise"
 SOURCE = None
 DOC = "usr/share/doc/kelpwise/"
-# What the tool links: dpkg-shlibdeps must have named each. libglfw3 brings libgl1 and through it
-# the GL driver.
-LINKED = ["libc6", "libgcc-s1", "libglfw3", "libopengl0", "libstdc++6", "libx11-6"]
+# What the tool links, which dpkg-shlibdeps must have named, and what the GLFW linked into it loads
+# at run time on X11 (libgl1 brings the GL driver), named by the package itself.
+LINKED = ["libc6", "libgcc-s1", "libopengl0", "libstdc++6", "libx11-6"]
+LOADED = ["libgl1", "libx11-xcb1", "libxcursor1", "libxext6", "libxi6", "libxinerama1",
+          "libxrandr2", "libxrender1"]
+# What it loads on Wayland.
+RECOMMENDED = ["libdecor-0-0", "libdecor-0-plugin-1-cairo", "libegl1", "libwayland-client0",
+               "libwayland-cursor0", "libwayland-egl1", "libxkbcommon0"]
 
 
 def run(*args, **kwargs):
@@ -69,8 +74,9 @@ class DebianPackageTest(unittest.TestCase):
         self.assertRegex(c["Maintainer"], r"^[^<]+ <[^@>\s]+@[^>\s]+>$")
         depends = {re.match(r"[^\s(]+", d.strip()).group(0): d.strip()
                    for d in c["Depends"].split(",")}
-        self.assertEqual(sorted(depends), LINKED)
-        self.assertEqual(depends["libglfw3"], "libglfw3 (>= 3.3)")  # the window class hints
+        self.assertEqual(sorted(depends), sorted(LINKED + LOADED))
+        recommends = sorted(d.strip() for d in c["Recommends"].split(","))
+        self.assertEqual(recommends, RECOMMENDED)
         synopsis, *body = self.description.splitlines()
         self.assertTrue(synopsis.strip() and body, "a synopsis and a long description")
 

@@ -135,10 +135,8 @@ class SamePictureTest(ScaleTestCase):
                            timeout=15, step=0.1) or wayland.raw()
         self.assertEqual(differing_pixels(expected, shown), 0)
 
-    # TODO: expected to pass once line widths and stipple factors are multiplied by the drawing
-    # scale (framebuffer / logical pixels); until then lines stay one device pixel wide at 2x
-    # and the ink is only about twice the 1x ink.
-    @unittest.expectedFailure
+    # Line widths and stipple factors follow the framebuffer pixels per logical pixel: without,
+    # lines would stay as thin at 2x and the ink only about twice the 1x ink.
     def test_ink_at_2x_about_four_times_1x(self):
         one = self.x11_tool(dpi=96)
         two = self.wayland_tool(2, (2 * SCENE[0][0], 2 * SCENE[0][1]))
