@@ -40,7 +40,9 @@ def red_box(pixels):
 
 
 def ink(pixels):
-    return sum(p != WHITE for row in pixels for p in row)
+    """How much of the window is drawn, each pixel weighed by how far it is from white: an edge
+    pixel half covered counts half, so that a picture at twice the size has four times the ink."""
+    return sum(765 - sum(p) for row in pixels for p in row) / 765
 
 
 def draw_scene(tool, scale, first=0):

@@ -72,10 +72,7 @@ class Weston:
                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 if not wait_until(self._ready, timeout=30):
                     raise RuntimeError("weston did not come up: " + self.log_text())
-                corner = (8, 8, 4, 4)
-                before = self.raw(*corner)
-                self.move(9 + attempt, 9)
-                if wait_until(lambda: self.raw(*corner) != before, timeout=10, step=0.05):
+                if self._follows_pointer():
                     break
                 end_process(self.proc)
             else:
@@ -83,6 +80,22 @@ class Weston:
         except BaseException:
             self.close()
             raise
+
+    def _follows_pointer(self, timeout=15.0):
+        """weston draws its cursor where the X server's pointer goes. A motion it gets before it
+        reads the X server's input is lost, so the pointer is moved again, away and back, until
+        the cursor shows or the time is up."""
+        corner = (8, 8, 4, 4)
+        before = self.raw(*corner)
+        end = time.monotonic() + timeout
+        step = 0
+        while time.monotonic() < end:
+            self.move(200 + step % 7, 200)
+            self.move(9 + step % 3, 9)
+            if wait_until(lambda: self.raw(*corner) != before, timeout=0.5, step=0.05):
+                return True
+            step += 1
+        return False
 
     def _ready(self):
         if self.proc.poll() is not None:
