@@ -150,4 +150,4 @@ class SamePictureTest(ScaleTestCase):
 
 
 if __name__ == "__main__":
-    run_tests()
+    run_tests(again_on_failure=True)

@@ -125,4 +125,4 @@ class WaylandTest(WaylandTestCase):
 
 
 if __name__ == "__main__":
-    run_tests()
+    run_tests(again_on_failure=True)

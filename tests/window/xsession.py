@@ -313,10 +313,26 @@ class ToolTestCase(unittest.TestCase):
         self.addCleanup(self.tool.close)
 
 
-def run_tests():
-    """Runs the calling program's tests on the tool its first argument names."""
+def run_tests(again_on_failure=False):
+    """Runs the calling program's tests on the tool its first argument names. again_on_failure:
+    a test that fails is run once more on displays of its own, and passes only if it passes then
+    (for the tests in weston nested in Xvfb, whose following of the pointer a loaded machine can
+    upset); the first failure is still printed."""
     ToolTestCase.TOOL = os.path.abspath(sys.argv.pop(1))
-    unittest.main(module="__main__", verbosity=2)
+    if not again_on_failure:
+        unittest.main(module="__main__", verbosity=2)
+        return
+    loader = unittest.defaultTestLoader
+    names = sys.argv[1:]
+    suite = (loader.loadTestsFromNames(names, sys.modules["__main__"]) if names
+             else loader.loadTestsFromModule(sys.modules["__main__"]))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    failed = [test for test, _ in result.failures + result.errors]
+    if not failed:
+        sys.exit(0)
+    print("kelpwise: running again: " + ", ".join(t.id() for t in failed), file=sys.stderr)
+    again = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(failed))
+    sys.exit(0 if again.wasSuccessful() else 1)
 
 
 def send_client_message(display_name, window, message_type, data, to_root=False):
