@@ -88,7 +88,8 @@ class WaylandTest(WaylandTestCase):
             t.move(100, 100)
             t.down()
             t.move(150, 150)
-            if t.wait_for(lambda p: p[150][150] == RED, timeout=10)[150][150] == RED:
+            # Left of the pointer: weston's cursor, drawn down and right of it, covers the rest.
+            if t.wait_for(lambda p: p[150][146] == RED, timeout=10)[150][146] == RED:
                 break
             t.up()
             t.close()
