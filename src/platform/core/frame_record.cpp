@@ -105,14 +105,15 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std
     waiting = 0;
     return true;
   };
-  for (std::size_t i = 1; i < n; ++i) {
-    while (nextLeftOut != leftOut.end() && *nextLeftOut < j) {
-      ++nextLeftOut;
-    }
+  // j onto the layer's next kept place; leftOut ascends, so nextLeftOut never falls behind j.
+  const auto skipLeftOut = [&] {
     while (j < m && nextLeftOut != leftOut.end() && *nextLeftOut == j) {
       ++j;
       ++nextLeftOut;
     }
+  };
+  for (std::size_t i = 1; i < n; ++i) {
+    skipLeftOut();
     if (j < m && sameBits(recorded[i], layer.recorded[j])) {
       if (!giveSteps(j * layerSpacing)) {
         return false;
@@ -127,10 +128,7 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std
       ++waiting;
     }
   }
-  while (j < m && nextLeftOut != leftOut.end() && *nextLeftOut == j) {
-    ++j;
-    ++nextLeftOut;
-  }
+  skipLeftOut();
   return j == m && giveSteps(steps);
 }
 

@@ -98,7 +98,10 @@ bool WindowDrawing::fitsBudget(Size size) const {
 }
 
 bool WindowDrawing::drawsOffscreen() const {
-  const Size size = viewportSize();
+  return offscreenAt(viewportSize());
+}
+
+bool WindowDrawing::offscreenAt(Size size) const {
   return offscreenPossible && !(size == refused) && fitsBudget(size);
 }
 
@@ -108,7 +111,8 @@ bool WindowDrawing::layerPays(std::size_t leftOut, std::size_t primitives) const
 }
 
 void WindowDrawing::drawWhole(const FrameRecord& frame) {
-  if (drawsOffscreen() && makeBuffersFor(viewportSize())) {
+  const Size size = viewportSize();
+  if (offscreenAt(size) && makeBuffersFor(size)) {
     gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
     offscreen.setHandEachBatchOver(true);
     offscreen.drawFrame(frame);
@@ -125,8 +129,8 @@ void WindowDrawing::drawWhole(const FrameRecord& frame) {
 // them, as over the layer's copy.
 bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) {
   layerKept = false;
-  if (!drawsOffscreen() || !offscreen.fitsOneFlush(frame, layerSpacing) ||
-      !makeBuffersFor(viewportSize())) {
+  const Size size = viewportSize();
+  if (!offscreenAt(size) || !offscreen.fitsOneFlush(frame, layerSpacing) || !makeBuffersFor(size)) {
     return false;
   }
   if (kept.id == 0 && !makeFramebuffer(kept)) {
@@ -137,10 +141,7 @@ bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) 
   gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
   offscreen.setHandEachBatchOver(true);
   offscreen.drawPlaces(frame, leftOut, false, layerSpacing, false);
-  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
-  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, kept.id);
-  gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
-                     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  copyWhole(work.id, kept.id, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
   offscreen.setHandEachBatchOver(false);  // the few primitives a drag changes
   offscreen.drawPlaces(frame, leftOut, true, layerSpacing, true);
@@ -154,13 +155,11 @@ bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) 
 }
 
 bool WindowDrawing::drawOverLayer(const FrameRecord& frame, const OverLayers& over) {
-  if (!layerKept || !drawsOffscreen() || !(viewportSize() == made)) {
+  const Size size = viewportSize();
+  if (!layerKept || !offscreenAt(size) || !(size == made)) {
     return false;
   }
-  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, kept.id);
-  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, work.id);
-  gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
-                     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  copyWhole(kept.id, work.id, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
   offscreen.setHandEachBatchOver(false);
   offscreen.drawOver(frame, over);
@@ -176,11 +175,16 @@ std::size_t WindowDrawing::layerSteps() const {
 // left, and the copy is pixel for pixel, each pixel's samples resolved into its one colour (or,
 // into a window with as many samples, sample for sample).
 void WindowDrawing::showWork() {
-  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
-  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
-                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  copyWhole(work.id, 0, GL_COLOR_BUFFER_BIT);
   gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The buffers' whole area, pixel for pixel.
+void WindowDrawing::copyWhole(unsigned from, unsigned to, unsigned mask) {
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height, mask,
+                     GL_NEAREST);
 }
 
 bool WindowDrawing::noErrors() {

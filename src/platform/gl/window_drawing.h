@@ -62,6 +62,8 @@ class WindowDrawing : public FrameDrawing {
 
   bool chooseSamples(int antiAliasing);
   static Size viewportSize();
+  bool offscreenAt(Size size) const;
+  void copyWhole(unsigned from, unsigned to, unsigned mask);
   bool fitsBudget(Size size) const;
   bool makeBuffersFor(Size size);
   bool makeFramebuffer(Framebuffer& f);
