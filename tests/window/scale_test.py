@@ -62,24 +62,16 @@ class ScaleTestCase(unittest.TestCase):
         return tool
 
     def wayland_tool(self, scale, first_point):
-        """The tool in weston at scale, once a press at device first_point has placed a point.
-        weston 10 at scale 2 now and then sends the new window's surface no output entry (so
-        the window stays at buffer scale 1) and then routes the pointer to its title bar: the
-        window never sees the press. That start is left and another made, at most twice."""
-        for attempt in range(3):
-            weston = Weston(scale)
-            tool = WaylandTool(weston, ToolTestCase.TOOL)
-            x, y = first_point
-            tool.click(x, y)
-            if tool.wait_for(lambda p: p[y][x] == RED, timeout=8)[y][x] == RED:
-                self.addCleanup(weston.close)
-                self.addCleanup(tool.close)
-                return tool
-            print("weston at scale %d: the window took no press, start %d" % (scale, attempt + 1),
-                  file=sys.stderr)
-            tool.close()
-            weston.close()
-        self.fail("weston at scale %d: the window took no press in three starts" % scale)
+        """The tool in weston at scale, once a press at device first_point has placed a point."""
+        weston = Weston(scale)
+        self.addCleanup(weston.close)
+        tool = WaylandTool(weston, ToolTestCase.TOOL)
+        self.addCleanup(tool.close)
+        x, y = first_point
+        tool.click(x, y)
+        self.assertEqual(tool.wait_for(lambda p: p[y][x] == RED)[y][x], RED,
+                         "weston at scale %d: the window took no press" % scale)
+        return tool
 
     def assertOnePointAt(self, tool, x, y, scale):
         """The disc of the one point at logical (x, y): centred at (scale x, scale y) with radius

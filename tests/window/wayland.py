@@ -23,6 +23,9 @@ SOCKET = "kelpwise-test"
 # of about 22).
 OUTPUT_W, OUTPUT_H = 1000, 800
 ALWAYS_INSIDE = (500, 400)
+# Device pixels of the X screen right of and below weston's window, where the pointer goes to
+# leave it and enter it again.
+OUTSIDE_MARGIN = 16
 WESTON_INI = """\
 [core]
 idle-time=0
@@ -49,7 +52,7 @@ class Weston:
     def __init__(self, scale=1):
         self.scale = scale
         self.width, self.height = OUTPUT_W * scale, OUTPUT_H * scale  # device pixels
-        self.xvfb = Xvfb(self.width, self.height)
+        self.xvfb = Xvfb(self.width + OUTSIDE_MARGIN, self.height + OUTSIDE_MARGIN)
         self.proc = None
         self.runtime = tempfile.mkdtemp(prefix="kelpwise-wayland-")  # mode 0700
         try:
@@ -82,15 +85,18 @@ class Weston:
             raise
 
     def _follows_pointer(self, timeout=15.0):
-        """weston draws its cursor where the X server's pointer goes. A motion it gets before it
-        reads the X server's input is lost, so the pointer is moved again, away and back, until
-        the cursor shows or the time is up."""
+        """weston draws its cursor where the X server's pointer goes. Its X11 backend takes a
+        motion as the step from the last position it saw, so its pointer can stand off from the
+        X server's (by 9 px, seen on 2 cores, after a motion it missed while starting), and then
+        every press lands that far off; only the pointer entering its window sets the position
+        outright. So the pointer leaves the window for the margin beside it and enters again,
+        until the cursor shows or the time is up."""
         corner = (8, 8, 4, 4)
         before = self.raw(*corner)
         end = time.monotonic() + timeout
         step = 0
         while time.monotonic() < end:
-            self.move(200 + step % 7, 200)
+            self.move(self.width + OUTSIDE_MARGIN // 2, self.height + OUTSIDE_MARGIN // 2)
             self.move(9 + step % 3, 9)
             if wait_until(lambda: self.raw(*corner) != before, timeout=0.5, step=0.05):
                 return True

@@ -79,23 +79,14 @@ class WaylandTest(WaylandTestCase):
         self.assertEqual(t.wait_exit(), 0)
 
     def test_focus_lost_mid_drag_ends_the_drag_where_it_was(self):
-        # The drag must first reach (150, 150). On a loaded machine weston nested in Xvfb may
-        # miss the motion before the press, and the point lands where weston last saw the
-        # pointer: then the drag is made again in a new tool; the focus loss is what is tested.
-        for attempt in range(3):
-            t = self.start_tool()
-            t.key("c", "o")
-            t.move(100, 100)
-            t.down()
-            t.move(150, 150)
-            # Left of the pointer: weston's cursor, drawn down and right of it, covers the rest.
-            if t.wait_for(lambda p: p[150][146] == RED, timeout=10)[150][146] == RED:
-                break
-            t.up()
-            t.close()
-            print("weston missed the drag's start, attempt %d" % (attempt + 1), file=sys.stderr)
-        else:
-            self.fail("the drag never reached (150, 150)")
+        t = self.start_tool()
+        t.key("c", "o")
+        t.move(100, 100)
+        t.down()
+        t.move(150, 150)
+        # Left of the pointer: weston's cursor, drawn down and right of it, covers the rest.
+        self.assertEqual(t.wait_for(lambda p: p[150][146] == RED)[150][146], RED,
+                         "the drag never reached (150, 150)")
         # Another client's new window takes the keyboard focus while the button is still held:
         # the tool's title bar turns inactive (or the new window covers it).
         title = (t.left + 40 * self.weston.scale, t.top - 11 * self.weston.scale)
