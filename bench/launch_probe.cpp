@@ -11,7 +11,6 @@
 //
 // Usage: launch_probe none|product POINTS [every-frame] [steep]
 #include <GLFW/glfw3.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,17 +86,21 @@ void frameEnded() {
   }
 }
 
-template <typename F>
-F real(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
-// These stand in front of GLFW's own functions, which the window's frame loop calls.
-extern "C" void glfwSwapBuffers(GLFWwindow* window) {
-  static const auto swap = real<void (*)(GLFWwindow*)>("glfwSwapBuffers");
-  swap(window);
+// These stand in front of GLFW's own functions, which the window's frame loop calls: the linker
+// sends the frame loop's calls to the __wrap_ names and the __real_ names to GLFW's, whether
+// GLFW is linked static or shared (see bench/CMakeLists.txt).
+extern "C" {
+void __real_glfwSwapBuffers(GLFWwindow* window);
+void __real_glfwWaitEventsTimeout(double timeout);
+void __real_glfwPollEvents();
+GLFWwindowrefreshfun __real_glfwSetWindowRefreshCallback(GLFWwindow* window,
+                                                         GLFWwindowrefreshfun callback);
+}
+
+extern "C" void __wrap_glfwSwapBuffers(GLFWwindow* window) {
+  __real_glfwSwapBuffers(window);
   if (swaps++ == 0) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -106,25 +109,21 @@ extern "C" void glfwSwapBuffers(GLFWwindow* window) {
   }
 }
 
-extern "C" void glfwWaitEventsTimeout(double timeout) {
-  static const auto wait = real<void (*)(double)>("glfwWaitEventsTimeout");
+extern "C" void __wrap_glfwWaitEventsTimeout(double timeout) {
   frameEnded();
-  wait(timeout);
+  __real_glfwWaitEventsTimeout(timeout);
 }
 
-extern "C" void glfwPollEvents() {
-  static const auto poll = real<void (*)()>("glfwPollEvents");
+extern "C" void __wrap_glfwPollEvents() {
   frameEnded();
-  poll();
+  __real_glfwPollEvents();
 }
 
-extern "C" GLFWwindowrefreshfun glfwSetWindowRefreshCallback(GLFWwindow* window,
-                                                             GLFWwindowrefreshfun callback) {
-  static const auto set = real<GLFWwindowrefreshfun (*)(GLFWwindow*, GLFWwindowrefreshfun)>(
-      "glfwSetWindowRefreshCallback");
+extern "C" GLFWwindowrefreshfun __wrap_glfwSetWindowRefreshCallback(GLFWwindow* window,
+                                                                    GLFWwindowrefreshfun callback) {
   refreshedWindow = window;
   refresh = callback;
-  return set(window, callback);
+  return __real_glfwSetWindowRefreshCallback(window, callback);
 }
 
 int main(int argc, char** argv) {

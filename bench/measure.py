@@ -7,6 +7,8 @@ drags: the frame cost while one point is dragged, over point counts, polylines, 
 cores and the dragged point's place, this build next to the baseline's.
 layer: a frame drawn over a kept layer against the same frame drawn whole, and a layer built,
 over frame sizes and shares of primitives left out: where the layer starts to pay.
+dragstart: when the first frames of a drag show, from the press, this build next to the
+baseline's.
 """
 
 import argparse
@@ -21,7 +23,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "window"))
-from xsession import Xvfb, end_process  # noqa: E402
+from xsession import Xvfb, connect, end_process  # noqa: E402
+from Xlib import X  # noqa: E402  (after xsession, which finds Debian's python3-xlib)
+from Xlib.ext import damage, xtest  # noqa: E402
 
 LEVELS = {"none": "0", "product": "6"}  # probe argument: the benchmark's aa argument
 IDLE_SECONDS = 10.0
@@ -370,6 +374,92 @@ def report_drags(xvfb, build, baseline, runs, places=None):
         sys.stdout.flush()
 
 
+START_FRAMES = 3
+# Reports of one swap arrive together; the next frame comes at least a few ms later.
+SAME_FRAME_S = 0.003
+
+
+def drag_start(xvfb, path, points, cores):
+    """Seconds from the press on the middle point of the zigzag to each of the first
+    START_FRAMES frames that show, while the pointer moves on every 80th of a second as in
+    drag_point. A frame shows when X's DAMAGE extension reports the window changed."""
+    proc = probe(xvfb, path, "product", points, (), cores)
+    conn = None
+    try:
+        settle = first_swap(proc) + 2.0
+        while time.monotonic() < settle:
+            time.sleep(0.05)
+        conn = connect(xvfb.display)
+        window = conn.create_resource_object("window", int(xvfb.run(
+            "xdotool", "search", "--sync", "--onlyvisible", "--name",
+            "^Quadstrip from polyline$").split()[0]))
+        origin = conn.screen().root.translate_coords(window, 0, 0)
+        conn.damage_query_version()
+        report = window.damage_create(damage.DamageReportRawRectangles)
+        x, y = point_at(points, points // 2, False)
+        x, y = origin.x + int(round(x)), origin.y + int(round(y))
+        xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
+        conn.sync()
+        time.sleep(0.3)
+        while conn.pending_events():
+            conn.next_event()
+        pressed = time.monotonic()
+        xtest.fake_input(conn, X.ButtonPress, 1)
+        conn.flush()
+        shown, step, last = [], 1, 0.0
+        while len(shown) < START_FRAMES and time.monotonic() < pressed + 30.0:
+            now = time.monotonic()
+            if now >= pressed + step / 80.0:
+                angle = 2 * math.pi * step / 160
+                xtest.fake_input(conn, X.MotionNotify,
+                                 x=int(round(x - 40 * (1 - math.cos(angle)))),
+                                 y=int(round(y + 40 * math.sin(angle))))
+                conn.flush()
+                step += 1
+            while conn.pending_events():
+                if conn.next_event().type == conn.extension_event.DamageNotify:
+                    at = time.monotonic()
+                    if at - last > SAME_FRAME_S:
+                        shown.append(at - pressed)
+                    last = at
+            time.sleep(0.0005)
+        xtest.fake_input(conn, X.ButtonRelease, 1)
+        conn.damage_destroy(report)
+        conn.sync()
+        if len(shown) < START_FRAMES:
+            raise RuntimeError("the drag showed %d frames in 30 s" % len(shown))
+        return shown
+    finally:
+        if conn is not None:
+            conn.close()
+        end_process(proc)
+
+
+def report_drag_start(xvfb, build, baseline, runs):
+    print("\nthe start of a drag: ms from the press on the middle point of the zigzag to each of "
+          "the first %d frames shown (X DAMAGE reports), the pointer moving every 80th of a "
+          "second; product level; median (min to max) of %d runs, this build and the baseline "
+          "interleaved, their order alternating run by run. 2 cores: taskset -c 0,1 with "
+          "LP_NUM_THREADS=2" % (START_FRAMES, runs))
+    kinds = [("after", os.path.join(build, "bench", "launch_probe"))]
+    if baseline:
+        kinds.append(("before", os.path.join(baseline, "bench", "launch_probe")))
+    configs = [(points, cores) for cores in (2, None) for points in (100, 1000, 5000)]
+    results = {}
+    for r in range(runs):
+        for config in configs:
+            for name, path in (kinds if r % 2 == 0 else kinds[::-1]):
+                results.setdefault((config, name), []).append(drag_start(xvfb, path, *config))
+    for points, cores in configs:
+        line = "  %4d points %-8s:" % (points, "2 cores" if cores else "all cores")
+        for name, _ in kinds:
+            rs = results[((points, cores), name)]
+            line += " %s %s;" % (name, ", ".join(
+                spread([1000 * r[i] for r in rs], digits=0) for i in range(START_FRAMES)))
+        print(line)
+        sys.stdout.flush()
+
+
 def report_start(xvfb, build):
     print("\nstart-up: exec to the first frame swapped, s, median (min to max) of %d" %
           START_RUNS)
@@ -391,8 +481,9 @@ def main():
     parser.add_argument("--baseline", help="another build directory with the benchmarks, whose "
                         "launch_probe is measured next to this one's")
     parser.add_argument("--only", help="comma-separated parts: frames, idle, drag, drags, start, "
-                        "layer")
-    parser.add_argument("--runs", type=int, default=3, help="runs of each drags configuration")
+                        "layer, dragstart")
+    parser.add_argument("--runs", type=int, default=3,
+                        help="runs of each drags, layer and dragstart configuration")
     parser.add_argument("--places", help="drags: only these dragged points (first,middle,last)")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -414,6 +505,8 @@ def main():
             report_start(xvfb, build)
         if "layer" in parts:
             report_layer(run_benchmarks(xvfb, build, "^keptLayer", args.runs), args.runs)
+        if "dragstart" in parts:
+            report_drag_start(xvfb, build, baseline, args.runs)
     finally:
         xvfb.close()
 
