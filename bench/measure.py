@@ -214,13 +214,25 @@ def variants(build, baseline):
     return out
 
 
+def after_and_before(build, baseline):
+    """The probes compared run by run: this build's ("after") and the baseline's ("before")."""
+    kinds = [("after", os.path.join(build, "bench", "launch_probe"))]
+    if baseline:
+        kinds.append(("before", os.path.join(baseline, "bench", "launch_probe")))
+    return kinds
+
+
+def in_turn(kinds, run):
+    """kinds in the order of run: rotated by one each run, so that none always goes first."""
+    return kinds[run % len(kinds):] + kinds[:run % len(kinds)]
+
+
 def compare(xvfb, configs, kinds, runs, during=None):
     """Every config with every kind, the kinds interleaved and their order rotated run by run."""
     results = {}
     for r in range(runs):
         for level, points in configs:
-            order = kinds[r % len(kinds):] + kinds[:r % len(kinds)]
-            for name, path, extra in order:
+            for name, path, extra in in_turn(kinds, r):
                 got = measured_run(xvfb, path, level, points, extra,
                                    during and (lambda: during(xvfb)))
                 results.setdefault((level, points, name), []).append(got)
@@ -337,9 +349,7 @@ def report_drags(xvfb, build, baseline, runs, places=None):
           "llvmpipe's included) and presented frames a second; median (min to max) of %d runs, "
           "this build and the baseline interleaved, their order alternating run by run. "
           "2 cores: taskset -c 0,1 with LP_NUM_THREADS=2" % (DRAG_SECONDS, runs))
-    kinds = [("after", os.path.join(build, "bench", "launch_probe"))]
-    if baseline:
-        kinds.append(("before", os.path.join(baseline, "bench", "launch_probe")))
+    kinds = after_and_before(build, baseline)
     configs = [c for c in drag_configs() if places is None or c[4] in places]
     results = {}
     for r in range(runs):
@@ -347,8 +357,7 @@ def report_drags(xvfb, build, baseline, runs, places=None):
             points, steep, level, cores, place = config
             index = {"first": 0, "middle": points // 2, "last": points - 1}[place]
             x, y = point_at(points, index, steep)
-            order = kinds if r % 2 == 0 else kinds[::-1]
-            for name, path in order:
+            for name, path in in_turn(kinds, r):
                 got = measured_run(xvfb, path, level, points, ("steep",) if steep else (),
                                    lambda: drag_point(xvfb, x, y, DRAG_SECONDS + 30.0),
                                    DRAG_SECONDS, cores)
@@ -441,14 +450,12 @@ def report_drag_start(xvfb, build, baseline, runs):
           "second; product level; median (min to max) of %d runs, this build and the baseline "
           "interleaved, their order alternating run by run. 2 cores: taskset -c 0,1 with "
           "LP_NUM_THREADS=2" % (START_FRAMES, runs))
-    kinds = [("after", os.path.join(build, "bench", "launch_probe"))]
-    if baseline:
-        kinds.append(("before", os.path.join(baseline, "bench", "launch_probe")))
+    kinds = after_and_before(build, baseline)
     configs = [(points, cores) for cores in (2, None) for points in (100, 1000, 5000)]
     results = {}
     for r in range(runs):
         for config in configs:
-            for name, path in (kinds if r % 2 == 0 else kinds[::-1]):
+            for name, path in in_turn(kinds, r):
                 results.setdefault((config, name), []).append(drag_start(xvfb, path, *config))
     for points, cores in configs:
         line = "  %4d points %-8s:" % (points, "2 cores" if cores else "all cores")
