@@ -16,6 +16,10 @@ namespace {
 // fixed point cannot make two consecutive primitives meet.
 constexpr int unitsPerStep = 2;
 
+// How many of the latest primitives a repeat is looked for among: a table of twice as many slots
+// of 24 bytes, some 800 KB, stays in cache where one sized for a flush of two million would not.
+constexpr int repeatsRemembered = 16384;
+
 // GL takes stipple factors from 1 to 256; at a fractional scale a dash is as near its width in
 // window pixels as whole framebuffer pixels allow.
 GLint scaledFactor(int factor, float scale) {
@@ -35,7 +39,7 @@ BatchedDrawing::BatchedDrawing(DepthOrder order)
     : depthOrder(order),
       ordered(order.steps() > 0),
       capacity(ordered ? order.steps() : 1),
-      repeats(capacity) {}
+      repeats(std::min(capacity, repeatsRemembered)) {}
 
 bool BatchedDrawing::fitsOneFlush(const FrameRecord& frame, std::uint32_t spacing) const {
   return ordered && frame.size() * spacing <= static_cast<std::size_t>(capacity);
@@ -174,15 +178,16 @@ float DepthOrder::vertexZ(int k) const {
 
 // 4. Repeats.
 
-RepeatTable::RepeatTable(int capacity) {
+RepeatTable::RepeatTable(int capacity) : mostHeld(static_cast<std::size_t>(std::max(capacity, 1))) {
   std::size_t size = 2;
-  while (size < 2 * static_cast<std::size_t>(std::max(capacity, 1))) {
+  while (size < 2 * mostHeld) {
     size *= 2;
   }
   slots.assign(size, Slot{0, 0, VertexRange{0, 0, 0}});
 }
 
 void RepeatTable::clear() {
+  held = 0;
   if (++stamp == 0) {  // after four billion flushes: empty the slots for real
     std::fill(slots.begin(), slots.end(), Slot{0, 0, VertexRange{0, 0, 0}});
     stamp = 1;

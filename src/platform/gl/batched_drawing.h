@@ -23,7 +23,10 @@ namespace kelpwise {
 // 4. Repeats. A primitive made again with the same vertices, colour and batch covers exactly the
 //    samples its earlier copy covers, so nothing drawn in between shows through where the earlier
 //    copy was: instead of drawing it twice, the earlier copy moves up to the later depth
-//    (RepeatTable finds it).
+//    (RepeatTable finds it). Only the last few thousand primitives are looked among, which holds
+//    the repeats a frame makes (a joint's corners and lines, drawn by the segments on both sides)
+//    in a table that stays in cache; a repeat of one older is drawn again at its own depth, which
+//    covers the same samples.
 // 5. Flush. Each batch is one draw call, handed to the driver as soon as it is made, unless the
 //    drawing is told that its flushes hold few primitives: then handing each over wakes the
 //    renderer's threads for more than they overlap.
@@ -66,7 +69,7 @@ struct VertexRange {
 // new flush empties it in constant time by moving to a new stamp.
 class RepeatTable {
  public:
-  // Holds up to capacity primitives a flush.
+  // Remembers up to capacity primitives; recording one more first forgets them all.
   explicit RepeatTable(int capacity);
 
   // The range recorded earlier in this flush with the same hash, batch and count for which
@@ -89,6 +92,8 @@ class RepeatTable {
 
   std::vector<Slot> slots;
   std::uint32_t stamp = 1;
+  std::size_t held = 0;  // recorded under this stamp
+  std::size_t mostHeld;
 };
 
 template <typename SameVertices>
@@ -98,7 +103,12 @@ std::optional<VertexRange> RepeatTable::findOrRecord(std::uint64_t hash, VertexR
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots[i];
     if (slot.stamp != stamp) {
-      slot = Slot{hash, stamp, range};
+      if (held == mostHeld) {
+        clear();
+        i = hash & mask;  // every slot is empty now
+      }
+      slots[i] = Slot{hash, stamp, range};
+      ++held;
       return std::nullopt;
     }
     if (slot.hash == hash && slot.range.batch == range.batch && slot.range.count == range.count &&
