@@ -13,6 +13,21 @@ bool sameBits(const T& l, const T& r) {
   return std::memcmp(&l, &r, sizeof(T)) == 0;
 }
 
+// How many primitives from a and b on, up to most, are the same bit for bit. Compared a block
+// at a time, which is several times faster than one primitive at a time over the long stretches
+// two frames share; only the block that differs is looked through one by one.
+std::size_t sameRun(const RecordedPrimitive* a, const RecordedPrimitive* b, std::size_t most) {
+  constexpr std::size_t block = 64;
+  std::size_t k = 0;
+  while (k + block <= most && std::memcmp(a + k, b + k, block * sizeof(RecordedPrimitive)) == 0) {
+    k += block;
+  }
+  while (k < most && sameBits(a[k], b[k])) {
+    ++k;
+  }
+  return k;
+}
+
 }  // namespace
 
 // Only the state a primitive depends on is kept, the rest zero, so that state which cannot show
@@ -39,6 +54,7 @@ RecordedPrimitive& FrameRecord::add(std::uint32_t kind) {
 }
 
 void FrameRecord::clearFrame(Color color, bool clearDepth) {
+  clearsMidFrame = clearsMidFrame || !recorded.empty();
   RecordedPrimitive& p = add(RecordedPrimitive::clear);
   p.clearColor = color;
   p.clearDepth = clearDepth ? 1 : 0;
@@ -69,15 +85,7 @@ bool FrameRecord::startsWithFullClear() const {
 }
 
 bool FrameRecord::drawsInParts() const {
-  if (!startsWithFullClear()) {
-    return false;
-  }
-  for (std::size_t i = 1; i < recorded.size(); ++i) {
-    if (recorded[i].kind == RecordedPrimitive::clear) {
-      return false;
-    }
-  }
-  return true;
+  return startsWithFullClear() && !clearsMidFrame;
 }
 
 // Kept places are matched as early as they can be (a kept place found later in this frame than a
@@ -118,6 +126,12 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std
       if (!giveSteps(j * layerSpacing)) {
         return false;
       }
+      // The kept places after it up to the next left out, as far as both go on alike.
+      const std::size_t keptEnd = nextLeftOut != leftOut.end() ? *nextLeftOut : m;
+      const std::size_t alike = sameRun(recorded.data() + i + 1, layer.recorded.data() + j + 1,
+                                        std::min(n - i, keptEnd - j) - 1);
+      i += alike;
+      j += alike;
       below = j * layerSpacing + 1;
       ++j;
     } else {
@@ -176,9 +190,11 @@ bool FrameRecord::localChangesSince(const FrameRecord& before, std::size_t margi
   std::size_t j = 0;
   std::size_t runs = 0;
   while (i < n || j < m) {
-    if (i < n && j < m && sameBits(a[i], b[j])) {
-      ++i;
-      ++j;
+    const std::size_t alike =
+        i < n && j < m ? sameRun(a.data() + i, b.data() + j, std::min(n - i, m - j)) : 0;
+    if (alike > 0) {
+      i += alike;
+      j += alike;
       continue;
     }
     if (++runs > mostRuns) {
@@ -213,11 +229,13 @@ bool FrameRecord::localChangesSince(const FrameRecord& before, std::size_t margi
 void FrameRecord::moveTo(FrameRecord& to) {
   recorded.swap(to.recorded);
   to.state = state;
+  to.clearsMidFrame = clearsMidFrame;
 }
 
 void FrameRecord::copyTo(FrameRecord& to) const {
   to.recorded.assign(recorded.begin(), recorded.end());
   to.state = state;
+  to.clearsMidFrame = clearsMidFrame;
 }
 
 }  // namespace kelpwise

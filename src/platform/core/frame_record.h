@@ -56,7 +56,10 @@ class FrameRecord : public StateKeepingGraphics {
   void fillDisc(Vec2 centre, float radius, int segments) override;
 
   // Forgets the primitives for the next frame; the state stays as the calls left it.
-  void beginFrame() { recorded.clear(); }
+  void beginFrame() {
+    recorded.clear();
+    clearsMidFrame = false;
+  }
 
   const std::vector<RecordedPrimitive>& primitives() const { return recorded; }
   std::size_t size() const { return recorded.size(); }
@@ -108,6 +111,7 @@ class FrameRecord : public StateKeepingGraphics {
   RecordedPrimitive& add(std::uint32_t kind);
 
   std::vector<RecordedPrimitive> recorded;
+  bool clearsMidFrame = false;  // a clear after the frame's first primitive
 };
 
 template <typename Draw>
