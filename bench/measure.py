@@ -9,6 +9,8 @@ layer: a frame drawn over a kept layer against the same frame drawn whole, and a
 over frame sizes and shares of primitives left out: where the layer starts to pay.
 dragstart: when the first frames of a drag show, from the press, this build next to the
 baseline's.
+input: how soon a click that appends a point and a Delete show, and their CPU, this build next
+to the baseline's.
 """
 
 import argparse
@@ -256,14 +258,14 @@ def print_compared(results, configs, kinds):
                       spread([r["frame_ms"] for r in rs], digits=3)))
 
 
-def report_idle(xvfb, build, baseline):
+def report_idle(xvfb, build, baseline, points=None):
     print("\nidle tool over %.0f s, share of one core, median (min to max) of %d, interleaved. "
           "Process: all threads, the driver's rasterizer threads included. Window thread: its "
           "own CPU, and of it the ms a frame from drawFrame to the wait for the next frame. "
           "quiet: as the tool runs; every frame: the same build presenting every frame (a "
           "refresh request in each); baseline: the build given with --baseline" %
           (IDLE_SECONDS, IDLE_RUNS))
-    configs = [(level, points) for level in LEVELS for points in (0, 20, 100)]
+    configs = [(level, n) for level in LEVELS for n in (points or (0, 20, 100))]
     kinds = variants(build, baseline)
     print_compared(compare(xvfb, configs, kinds, IDLE_RUNS), configs, kinds)
 
@@ -343,14 +345,16 @@ def drag_configs():
     return out
 
 
-def report_drags(xvfb, build, baseline, runs, places=None):
+def report_drags(xvfb, build, baseline, runs, places=None, points=None):
     print("\ndragging one point round a circle, a move every 80th of a second, over %.0f s from "
           "2 s after the first frame; whole-process CPU ms per presented frame (all threads, "
           "llvmpipe's included) and presented frames a second; median (min to max) of %d runs, "
           "this build and the baseline interleaved, their order alternating run by run. "
           "2 cores: taskset -c 0,1 with LP_NUM_THREADS=2" % (DRAG_SECONDS, runs))
     kinds = after_and_before(build, baseline)
-    configs = [c for c in drag_configs() if places is None or c[4] in places]
+    grid = ([(n, False, "product", cores, "middle") for cores in (None, 2) for n in points]
+            if points else drag_configs())
+    configs = [c for c in grid if places is None or c[4] in places]
     results = {}
     for r in range(runs):
         for config in configs:
@@ -388,6 +392,26 @@ START_FRAMES = 3
 SAME_FRAME_S = 0.003
 
 
+def watched_window(xvfb, conn):
+    """The tool's window, its origin on the screen, and a DAMAGE report on it."""
+    window = conn.create_resource_object("window", int(xvfb.run(
+        "xdotool", "search", "--sync", "--onlyvisible", "--name",
+        "^Quadstrip from polyline$").split()[0]))
+    origin = conn.screen().root.translate_coords(window, 0, 0)
+    conn.damage_query_version()
+    return window, origin, window.damage_create(damage.DamageReportRawRectangles)
+
+
+def next_frame(conn, since, timeout=30.0):
+    """Seconds from since to the first DAMAGE report after it, or None within timeout."""
+    while time.monotonic() < since + timeout:
+        while conn.pending_events():
+            if conn.next_event().type == conn.extension_event.DamageNotify:
+                return time.monotonic() - since
+        time.sleep(0.0005)
+    return None
+
+
 def drag_start(xvfb, path, points, cores):
     """Seconds from the press on the middle point of the zigzag to each of the first
     START_FRAMES frames that show, while the pointer moves on every 80th of a second as in
@@ -399,12 +423,7 @@ def drag_start(xvfb, path, points, cores):
         while time.monotonic() < settle:
             time.sleep(0.05)
         conn = connect(xvfb.display)
-        window = conn.create_resource_object("window", int(xvfb.run(
-            "xdotool", "search", "--sync", "--onlyvisible", "--name",
-            "^Quadstrip from polyline$").split()[0]))
-        origin = conn.screen().root.translate_coords(window, 0, 0)
-        conn.damage_query_version()
-        report = window.damage_create(damage.DamageReportRawRectangles)
+        window, origin, report = watched_window(xvfb, conn)
         x, y = point_at(points, points // 2, False)
         x, y = origin.x + int(round(x)), origin.y + int(round(y))
         xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
@@ -444,14 +463,14 @@ def drag_start(xvfb, path, points, cores):
         end_process(proc)
 
 
-def report_drag_start(xvfb, build, baseline, runs):
+def report_drag_start(xvfb, build, baseline, runs, points=None):
     print("\nthe start of a drag: ms from the press on the middle point of the zigzag to each of "
           "the first %d frames shown (X DAMAGE reports), the pointer moving every 80th of a "
           "second; product level; median (min to max) of %d runs, this build and the baseline "
           "interleaved, their order alternating run by run. 2 cores: taskset -c 0,1 with "
           "LP_NUM_THREADS=2" % (START_FRAMES, runs))
     kinds = after_and_before(build, baseline)
-    configs = [(points, cores) for cores in (2, None) for points in (100, 1000, 5000)]
+    configs = [(n, cores) for cores in (2, None) for n in (points or (100, 1000, 5000))]
     results = {}
     for r in range(runs):
         for config in configs:
@@ -465,6 +484,85 @@ def report_drag_start(xvfb, build, baseline, runs):
                 spread([1000 * r[i] for r in rs], digits=0) for i in range(START_FRAMES)))
         print(line)
         sys.stdout.flush()
+
+
+INPUTS = 12
+# Between two inputs: long enough for the frame of the first to be drawn at 20,000 points.
+INPUT_GAP_S = 0.6
+
+
+def input_latency(xvfb, path, points, cores):
+    """Latency from a click that appends a point, and from the Delete that takes it away again,
+    to the frame that shows each (X DAMAGE reports), INPUTS of each in turn, INPUT_GAP_S apart;
+    and the process's CPU from each input to its frame. The clicks land in the empty half above the zigzag, each at
+    a place of its own."""
+    proc = probe(xvfb, path, "product", points, (), cores)
+    conn = None
+    try:
+        settle = first_swap(proc) + 2.0
+        while time.monotonic() < settle:
+            time.sleep(0.05)
+        conn = connect(xvfb.display)
+        window, origin, report = watched_window(xvfb, conn)
+        delete = conn.keysym_to_keycode(0xFFFF)  # XK_Delete
+        clicks, deletes, cpu = [], [], []
+        for k in range(INPUTS):
+            xtest.fake_input(conn, X.MotionNotify, x=origin.x + 60 + 30 * k, y=origin.y + 80 + 5 * k)
+            conn.sync()
+            time.sleep(INPUT_GAP_S)
+            while conn.pending_events():
+                conn.next_event()
+            for kind, record in ((X.ButtonPress, clicks), (X.KeyPress, deletes)):
+                cpu0 = cpu_seconds(proc.pid)
+                at = time.monotonic()
+                xtest.fake_input(conn, kind, 1 if kind == X.ButtonPress else delete)
+                xtest.fake_input(conn, kind + 1, 1 if kind == X.ButtonPress else delete)
+                conn.flush()
+                record.append(next_frame(conn, at))
+                if record[-1] is None:
+                    raise RuntimeError("an input showed no frame in 30 s")
+                cpu.append(cpu_seconds(proc.pid) - cpu0)
+                time.sleep(INPUT_GAP_S)
+                while conn.pending_events():
+                    conn.next_event()
+        conn.damage_destroy(report)
+        conn.sync()
+        return clicks, deletes, cpu
+    finally:
+        if conn is not None:
+            conn.close()
+        end_process(proc)
+
+
+def report_input(xvfb, build, baseline, runs, points=None):
+    print("\na click that appends a point and the Delete that removes it: ms from the input to the "
+          "frame that shows it (X DAMAGE reports) and the process's CPU ms from the input to that "
+          "frame: the first of each kind, and the median (min to max) of the %d after it, pooled "
+          "over %d runs; %.1f s between inputs; product level; this build and the baseline "
+          "interleaved, their order alternating run by run. 2 cores: taskset -c 0,1 with "
+          "LP_NUM_THREADS=2" % (INPUTS - 1, runs, INPUT_GAP_S))
+    kinds = after_and_before(build, baseline)
+    configs = [(n, cores) for cores in (None, 2) for n in (points or (100, 5000, 20000))]
+    results = {}
+    for r in range(runs):
+        for config in configs:
+            for name, path in in_turn(kinds, r):
+                results.setdefault((config, name), []).append(input_latency(xvfb, path, *config))
+    for points, cores in configs:
+        print("  %5d points, %s:" % (points, "2 cores" if cores else "all cores"))
+        for name, _ in kinds:
+            rs = results[((points, cores), name)]
+            line = "    %-6s" % name
+            for i, what in ((0, "click"), (1, "Delete")):
+                shown = [[1000 * t for t in r[i]] for r in rs]
+                cpu = [[1000 * c for c in r[2][i::2]] for r in rs]
+                line += " %s first %s ms (CPU %s), later %s ms (CPU %s);" % (
+                    what, spread([t[0] for t in shown], digits=0),
+                    spread([c[0] for c in cpu], digits=0),
+                    spread([t for ts in shown for t in ts[1:]], digits=0),
+                    spread([c for cs in cpu for c in cs[1:]], digits=0))
+            print(line)
+            sys.stdout.flush()
 
 
 def report_start(xvfb, build):
@@ -488,11 +586,15 @@ def main():
     parser.add_argument("--baseline", help="another build directory with the benchmarks, whose "
                         "launch_probe is measured next to this one's")
     parser.add_argument("--only", help="comma-separated parts: frames, idle, drag, drags, start, "
-                        "layer, dragstart")
+                        "layer, dragstart, input")
     parser.add_argument("--runs", type=int, default=3,
                         help="runs of each drags, layer and dragstart configuration")
     parser.add_argument("--places", help="drags: only these dragged points (first,middle,last)")
+    parser.add_argument("--points", help="idle, drags, dragstart, input: these point counts "
+                        "(comma-separated) instead of each part's own; drags: the middle point "
+                        "of the zigzag at 4x on all and on 2 cores")
     args = parser.parse_args()
+    points = [int(n) for n in args.points.split(",")] if args.points else None
     build = os.path.abspath(args.build)
     baseline = args.baseline and os.path.abspath(args.baseline)
     parts = (args.only.split(",") if args.only
@@ -502,18 +604,20 @@ def main():
         if "frames" in parts:
             report_frames(run_benchmarks(xvfb, build))
         if "idle" in parts:
-            report_idle(xvfb, build, baseline)
+            report_idle(xvfb, build, baseline, points)
         if "drag" in parts:
             report_drag(xvfb, build, baseline)
         if "drags" in parts:
             report_drags(xvfb, build, baseline, args.runs,
-                         args.places.split(",") if args.places else None)
+                         args.places.split(",") if args.places else None, points)
         if "start" in parts:
             report_start(xvfb, build)
         if "layer" in parts:
             report_layer(run_benchmarks(xvfb, build, "^keptLayer", args.runs), args.runs)
         if "dragstart" in parts:
-            report_drag_start(xvfb, build, baseline, args.runs)
+            report_drag_start(xvfb, build, baseline, args.runs, points)
+        if "input" in parts:
+            report_input(xvfb, build, baseline, args.runs, points)
     finally:
         xvfb.close()
 
