@@ -16,10 +16,6 @@ namespace {
 // fixed point cannot make two consecutive primitives meet.
 constexpr int unitsPerStep = 2;
 
-// How many of the latest primitives a repeat is looked for among: a table of twice as many slots
-// of 24 bytes, some 800 KB, stays in cache where one sized for a flush of two million would not.
-constexpr int repeatsRemembered = 16384;
-
 // GL takes stipple factors from 1 to 256; at a fractional scale a dash is as near its width in
 // window pixels as whole framebuffer pixels allow.
 GLint scaledFactor(int factor, float scale) {
@@ -39,7 +35,7 @@ BatchedDrawing::BatchedDrawing(DepthOrder order)
     : depthOrder(order),
       ordered(order.steps() > 0),
       capacity(ordered ? order.steps() : 1),
-      repeats(std::min(capacity, repeatsRemembered)) {}
+      repeats(std::min(capacity, submitEvery)) {}
 
 bool BatchedDrawing::fitsOneFlush(const FrameRecord& frame, std::uint32_t spacing) const {
   return ordered && frame.size() * spacing <= static_cast<std::size_t>(capacity);
@@ -64,13 +60,13 @@ void BatchedDrawing::drawFrame(const FrameRecord& frame) {
     if (p.kind == RecordedPrimitive::clear) {
       flush();  // what was drawn before the clear is cleared with it
       clearFramebuffer(p.clearColor, p.clearDepth != 0);
-      depthCleared = depthCleared || p.clearDepth != 0;
+      clearDepthFirst = clearDepthFirst && p.clearDepth == 0;
       continue;
     }
-    if (primitives == capacity) {
+    if (steps == capacity) {
       flush();
     }
-    add(p, primitives);
+    add(p, steps++);
   }
   flush();
   applyState(frame.endState());
@@ -78,11 +74,12 @@ void BatchedDrawing::drawFrame(const FrameRecord& frame) {
 
 void BatchedDrawing::drawPlaces(const FrameRecord& frame, const Places& places, bool inPlaces,
                                 std::uint32_t spacing, bool overDepths) {
-  depthCleared = overDepths;
+  clearDepthFirst = !overDepths;
   frame.forEachPlaced(places, inPlaces, [&](const RecordedPrimitive& p, std::size_t place) {
     if (p.kind == RecordedPrimitive::clear) {
+      submit();  // nothing before a frame's clear, which is its first primitive
       clearFramebuffer(p.clearColor, p.clearDepth != 0);
-      depthCleared = true;
+      clearDepthFirst = false;
     } else {
       add(p, static_cast<int>(place * spacing));
     }
@@ -92,7 +89,7 @@ void BatchedDrawing::drawPlaces(const FrameRecord& frame, const Places& places, 
 }
 
 void BatchedDrawing::drawOver(const FrameRecord& frame, const OverLayers& over) {
-  depthCleared = true;
+  clearDepthFirst = false;
   for (const OverLayer& o : over) {
     add(frame.primitives()[o.index], static_cast<int>(o.step));
   }
@@ -106,7 +103,7 @@ void BatchedDrawing::drawOver(const FrameRecord& frame, const OverLayers& over) 
 // them: centre, rim i, rim i + 1. A disc's vertices are shared by its triangles, so the driver
 // transforms each once.
 void BatchedDrawing::add(const RecordedPrimitive& p, int k) {
-  ++primitives;
+  ++pending;
   const float z = ordered ? depthOrder.vertexZ(k) : 0.0f;
   const Color& c = p.state.color;
   const auto vertexAt = [&](Vec2 v) { return Vertex{v.x, v.y, z, c.r, c.g, c.b, c.a}; };
@@ -135,6 +132,8 @@ void BatchedDrawing::add(const RecordedPrimitive& p, int k) {
   }
   if (!ordered) {
     flush();
+  } else if (pending == submitEvery) {
+    submit();
   }
 }
 
@@ -178,16 +177,15 @@ float DepthOrder::vertexZ(int k) const {
 
 // 4. Repeats.
 
-RepeatTable::RepeatTable(int capacity) : mostHeld(static_cast<std::size_t>(std::max(capacity, 1))) {
+RepeatTable::RepeatTable(int capacity) {
   std::size_t size = 2;
-  while (size < 2 * mostHeld) {
+  while (size < 2 * static_cast<std::size_t>(std::max(capacity, 1))) {
     size *= 2;
   }
   slots.assign(size, Slot{0, 0, VertexRange{0, 0, 0}});
 }
 
 void RepeatTable::clear() {
-  held = 0;
   if (++stamp == 0) {  // after four billion flushes: empty the slots for real
     std::fill(slots.begin(), slots.end(), Slot{0, 0, VertexRange{0, 0, 0}});
     stamp = 1;
@@ -231,15 +229,25 @@ bool BatchedDrawing::keepUnlessRepeated(std::size_t batch, std::size_t count) {
   return false;
 }
 
-// 5. Flush.
+// 5. Hand-over.
 
+// The depth steps start again: the next primitive drawn clears the depth buffer first, if
+// anything was drawn into it.
 void BatchedDrawing::flush() {
-  if (primitives == 0) {
+  submit();
+  clearDepthFirst = clearDepthFirst || drawnSinceFlush;
+  drawnSinceFlush = false;
+  steps = 0;
+}
+
+void BatchedDrawing::submit() {
+  if (pending == 0) {
     return;
   }
-  if (ordered && !depthCleared) {
+  if (ordered && clearDepthFirst) {
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
+    clearDepthFirst = false;
   }
   // The projection as it is for x, y and w, with vertex z passed straight through as depth.
   GLint mode = GL_MODELVIEW;
@@ -295,8 +303,8 @@ void BatchedDrawing::flush() {
 
   glPopMatrix();
   glMatrixMode(static_cast<GLenum>(mode));
-  primitives = 0;
-  depthCleared = false;
+  pending = 0;
+  drawnSinceFlush = true;
   repeats.clear();
 }
 
