@@ -103,5 +103,23 @@ TEST(RepeatTable, HoldsItsCapacityEvenWhenEveryHashCollides) {
   }
 }
 
+// One primitive past its capacity it starts afresh: what it forgot is new again (drawn twice,
+// which covers the same samples), and nothing is ever found that was not recorded.
+TEST(RepeatTable, PastItsCapacityForgetsAllAndStartsAfresh) {
+  constexpr std::uint32_t capacity = 4;
+  Primitives p{{0, 1, 2, 3, 4}};
+  RepeatTable table(capacity);
+  for (std::uint32_t i = 0; i < capacity; ++i) {
+    const VertexRange r{0, i, 1};
+    ASSERT_FALSE(table.findOrRecord(i, r, p.same(r)));
+  }
+  const VertexRange past{0, capacity, 1};
+  EXPECT_FALSE(table.findOrRecord(capacity, past, p.same(past)));
+  EXPECT_TRUE(table.findOrRecord(capacity, past, p.same(past)));
+  const VertexRange forgotten{0, 0, 1};
+  EXPECT_FALSE(table.findOrRecord(0, forgotten, p.same(forgotten)));
+  EXPECT_TRUE(table.findOrRecord(0, forgotten, p.same(forgotten)));
+}
+
 }  // namespace
 }  // namespace kelpwise

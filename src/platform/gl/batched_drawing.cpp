@@ -16,6 +16,10 @@ namespace {
 // fixed point cannot make two consecutive primitives meet.
 constexpr int unitsPerStep = 2;
 
+// How many of the latest primitives a repeat is looked for among: a table of twice as many slots
+// of 24 bytes, some 800 KB, stays in cache where one sized for a flush of two million would not.
+constexpr int repeatsRemembered = 16384;
+
 // GL takes stipple factors from 1 to 256; at a fractional scale a dash is as near its width in
 // window pixels as whole framebuffer pixels allow.
 GLint scaledFactor(int factor, float scale) {
@@ -35,7 +39,7 @@ BatchedDrawing::BatchedDrawing(DepthOrder order)
     : depthOrder(order),
       ordered(order.steps() > 0),
       capacity(ordered ? order.steps() : 1),
-      repeats(std::min(capacity, submitEvery)) {}
+      repeats(std::min(capacity, repeatsRemembered)) {}
 
 bool BatchedDrawing::fitsOneFlush(const FrameRecord& frame, std::uint32_t spacing) const {
   return ordered && frame.size() * spacing <= static_cast<std::size_t>(capacity);
@@ -60,13 +64,13 @@ void BatchedDrawing::drawFrame(const FrameRecord& frame) {
     if (p.kind == RecordedPrimitive::clear) {
       flush();  // what was drawn before the clear is cleared with it
       clearFramebuffer(p.clearColor, p.clearDepth != 0);
-      clearDepthFirst = clearDepthFirst && p.clearDepth == 0;
+      depthCleared = depthCleared || p.clearDepth != 0;
       continue;
     }
-    if (steps == capacity) {
+    if (primitives == capacity) {
       flush();
     }
-    add(p, steps++);
+    add(p, primitives);
   }
   flush();
   applyState(frame.endState());
@@ -74,12 +78,11 @@ void BatchedDrawing::drawFrame(const FrameRecord& frame) {
 
 void BatchedDrawing::drawPlaces(const FrameRecord& frame, const Places& places, bool inPlaces,
                                 std::uint32_t spacing, bool overDepths) {
-  clearDepthFirst = !overDepths;
+  depthCleared = overDepths;
   frame.forEachPlaced(places, inPlaces, [&](const RecordedPrimitive& p, std::size_t place) {
     if (p.kind == RecordedPrimitive::clear) {
-      submit();  // nothing before a frame's clear, which is its first primitive
       clearFramebuffer(p.clearColor, p.clearDepth != 0);
-      clearDepthFirst = false;
+      depthCleared = true;
     } else {
       add(p, static_cast<int>(place * spacing));
     }
@@ -89,7 +92,7 @@ void BatchedDrawing::drawPlaces(const FrameRecord& frame, const Places& places, 
 }
 
 void BatchedDrawing::drawOver(const FrameRecord& frame, const OverLayers& over) {
-  clearDepthFirst = false;
+  depthCleared = true;
   for (const OverLayer& o : over) {
     add(frame.primitives()[o.index], static_cast<int>(o.step));
   }
@@ -103,7 +106,7 @@ void BatchedDrawing::drawOver(const FrameRecord& frame, const OverLayers& over) 
 // them: centre, rim i, rim i + 1. A disc's vertices are shared by its triangles, so the driver
 // transforms each once.
 void BatchedDrawing::add(const RecordedPrimitive& p, int k) {
-  ++pending;
+  ++primitives;
   const float z = ordered ? depthOrder.vertexZ(k) : 0.0f;
   const Color& c = p.state.color;
   const auto vertexAt = [&](Vec2 v) { return Vertex{v.x, v.y, z, c.r, c.g, c.b, c.a}; };
@@ -132,8 +135,6 @@ void BatchedDrawing::add(const RecordedPrimitive& p, int k) {
   }
   if (!ordered) {
     flush();
-  } else if (pending == submitEvery) {
-    submit();
   }
 }
 
@@ -177,15 +178,16 @@ float DepthOrder::vertexZ(int k) const {
 
 // 4. Repeats.
 
-RepeatTable::RepeatTable(int capacity) {
+RepeatTable::RepeatTable(int capacity) : mostHeld(static_cast<std::size_t>(std::max(capacity, 1))) {
   std::size_t size = 2;
-  while (size < 2 * static_cast<std::size_t>(std::max(capacity, 1))) {
+  while (size < 2 * mostHeld) {
     size *= 2;
   }
   slots.assign(size, Slot{0, 0, VertexRange{0, 0, 0}});
 }
 
 void RepeatTable::clear() {
+  held = 0;
   if (++stamp == 0) {  // after four billion flushes: empty the slots for real
     std::fill(slots.begin(), slots.end(), Slot{0, 0, VertexRange{0, 0, 0}});
     stamp = 1;
@@ -229,25 +231,15 @@ bool BatchedDrawing::keepUnlessRepeated(std::size_t batch, std::size_t count) {
   return false;
 }
 
-// 5. Hand-over.
+// 5. Flush.
 
-// The depth steps start again: the next primitive drawn clears the depth buffer first, if
-// anything was drawn into it.
 void BatchedDrawing::flush() {
-  submit();
-  clearDepthFirst = clearDepthFirst || drawnSinceFlush;
-  drawnSinceFlush = false;
-  steps = 0;
-}
-
-void BatchedDrawing::submit() {
-  if (pending == 0) {
+  if (primitives == 0) {
     return;
   }
-  if (ordered && clearDepthFirst) {
+  if (ordered && !depthCleared) {
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
-    clearDepthFirst = false;
   }
   // The projection as it is for x, y and w, with vertex z passed straight through as depth.
   GLint mode = GL_MODELVIEW;
@@ -303,8 +295,8 @@ void BatchedDrawing::submit() {
 
   glPopMatrix();
   glMatrixMode(static_cast<GLenum>(mode));
-  pending = 0;
-  drawnSinceFlush = true;
+  primitives = 0;
+  depthCleared = false;
   repeats.clear();
 }
 

@@ -18,21 +18,18 @@ namespace kelpwise {
 //    is exact. Separate GL_LINES segments restart the stipple each, as separate draw calls do.
 // 3. Order. The order of the calls is kept by the depth test: every primitive gets the depth of
 //    its place (DepthOrder), nearer the later it lies in the frame, so a later primitive covers
-//    an earlier one whatever batch or draw call it is drawn in. The depth buffer bounds the
-//    primitives one flush (one clear of the depth) can order; more are drawn in several flushes
-//    with only the depth cleared between.
+//    an earlier one whatever batch it is drawn in. The depth buffer bounds the primitives one
+//    flush can order; more are drawn in several flushes with only the depth cleared between.
 // 4. Repeats. A primitive made again with the same vertices, colour and batch covers exactly the
 //    samples its earlier copy covers, so nothing drawn in between shows through where the earlier
 //    copy was: instead of drawing it twice, the earlier copy moves up to the later depth
-//    (RepeatTable finds it). It is looked for among the primitives not yet handed to the driver
-//    (5.), which hold the repeats a frame makes (a joint's corners and lines, drawn by the
-//    segments on both sides); a repeat of one handed over is drawn again at its own depth, which
+//    (RepeatTable finds it). Only the last few thousand primitives are looked among, which holds
+//    the repeats a frame makes (a joint's corners and lines, drawn by the segments on both sides)
+//    in a table that stays in cache; a repeat of one older is drawn again at its own depth, which
 //    covers the same samples.
-// 5. Hand-over. Every submitEvery primitives, and at the end of a flush, each batch is drawn in
-//    one draw call and handed to the driver at once, unless the drawing is told that its flushes
-//    hold few primitives (then handing each over wakes the renderer's threads for more than they
-//    overlap): the renderer's threads rasterize the frame's first part while this thread makes the
-//    next, and the batches never hold more than that many primitives' vertices.
+// 5. Flush. Each batch is one draw call, handed to the driver as soon as it is made, unless the
+//    drawing is told that its flushes hold few primitives: then handing each over wakes the
+//    renderer's threads for more than they overlap.
 //
 // Since a primitive's depth is its place, a set of a frame's places drawn over the depths of the
 // others (a kept layer) covers what it covers when the frame is drawn whole in one flush.
@@ -72,7 +69,7 @@ struct VertexRange {
 // new flush empties it in constant time by moving to a new stamp.
 class RepeatTable {
  public:
-  // Holds up to capacity primitives a flush.
+  // Remembers up to capacity primitives; recording one more first forgets them all.
   explicit RepeatTable(int capacity);
 
   // The range recorded earlier in this flush with the same hash, batch and count for which
@@ -95,6 +92,8 @@ class RepeatTable {
 
   std::vector<Slot> slots;
   std::uint32_t stamp = 1;
+  std::size_t held = 0;  // recorded under this stamp
+  std::size_t mostHeld;
 };
 
 template <typename SameVertices>
@@ -104,7 +103,12 @@ std::optional<VertexRange> RepeatTable::findOrRecord(std::uint64_t hash, VertexR
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& slot = slots[i];
     if (slot.stamp != stamp) {
-      slot = Slot{hash, stamp, range};
+      if (held == mostHeld) {
+        clear();
+        i = hash & mask;  // every slot is empty now
+      }
+      slots[i] = Slot{hash, stamp, range};
+      ++held;
       return std::nullopt;
     }
     if (slot.hash == hash && slot.range.batch == range.batch && slot.range.count == range.count &&
@@ -144,11 +148,8 @@ class BatchedDrawing {
   // stipple factors are given in window pixels, so they are drawn that many times wider.
   void setPixelScale(float scale) { pixelScale = scale; }
 
-  // Whether each batch is handed to the driver as soon as it is drawn (the default).
+  // Whether each batch is handed to the driver as soon as it is made (the default).
   void setHandEachBatchOver(bool on) { handEachBatchOver = on; }
-
-  // Primitives made between two hand-overs.
-  static constexpr int submitEvery = 16384;
 
  private:
   struct Vertex {
@@ -175,17 +176,14 @@ class BatchedDrawing {
   // if the batch already held the same vertices in this flush, moves those up to the new depth,
   // drops the new ones and returns false.
   bool keepUnlessRepeated(std::size_t batch, std::size_t count);
-  void submit();
   void flush();
   static void applyState(const DrawState& s);
 
   DepthOrder depthOrder;
   bool ordered;  // a depth buffer keeps the order
   int capacity;
-  int steps = 0;    // depth steps drawFrame gave since the last flush
-  int pending = 0;  // primitives in the batches, not yet drawn
-  bool drawnSinceFlush = false;
-  bool clearDepthFirst = false;  // the depth buffer holds an earlier flush's depths
+  int primitives = 0;        // added since the last flush
+  bool depthCleared = true;  // the depth buffer holds nothing drawn since it was last cleared
   bool handEachBatchOver = true;
   float pixelScale = 1.0f;
   std::vector<Batch> batches;
