@@ -14,6 +14,7 @@ to the baseline's.
 """
 
 import argparse
+import contextlib
 import json
 import math
 import os
@@ -392,14 +393,42 @@ START_FRAMES = 3
 SAME_FRAME_S = 0.003
 
 
-def watched_window(xvfb, conn):
-    """The tool's window, its origin on the screen, and a DAMAGE report on it."""
-    window = conn.create_resource_object("window", int(xvfb.run(
-        "xdotool", "search", "--sync", "--onlyvisible", "--name",
-        "^Quadstrip from polyline$").split()[0]))
-    origin = conn.screen().root.translate_coords(window, 0, 0)
-    conn.damage_query_version()
-    return window, origin, window.damage_create(damage.DamageReportRawRectangles)
+@contextlib.contextmanager
+def watched_tool(xvfb, path, points, cores):
+    """The probe with points, from 2 s after its first frame: (proc, conn, origin), conn a
+    connection of our own with a DAMAGE report on the tool's window, origin the window's place
+    on the screen. Ends both, whatever happens."""
+    proc = probe(xvfb, path, "product", points, (), cores)
+    conn = None
+    try:
+        settle = first_swap(proc) + 2.0
+        while time.monotonic() < settle:
+            time.sleep(0.05)
+        conn = connect(xvfb.display)
+        window = conn.create_resource_object("window", int(xvfb.run(
+            "xdotool", "search", "--sync", "--onlyvisible", "--name",
+            "^Quadstrip from polyline$").split()[0]))
+        origin = conn.screen().root.translate_coords(window, 0, 0)
+        conn.damage_query_version()
+        report = window.damage_create(damage.DamageReportRawRectangles)
+        yield proc, conn, origin
+        conn.damage_destroy(report)
+        conn.sync()
+    finally:
+        if conn is not None:
+            conn.close()
+        end_process(proc)
+
+
+def interleaved(kinds, configs, runs, measure):
+    """{(config, name): [measure(path, *config) of each run]}: every config with every kind, the
+    kinds' order rotated run by run."""
+    results = {}
+    for r in range(runs):
+        for config in configs:
+            for name, path in in_turn(kinds, r):
+                results.setdefault((config, name), []).append(measure(path, *config))
+    return results
 
 
 def next_frame(conn, since, timeout=30.0):
@@ -416,14 +445,7 @@ def drag_start(xvfb, path, points, cores):
     """Seconds from the press on the middle point of the zigzag to each of the first
     START_FRAMES frames that show, while the pointer moves on every 80th of a second as in
     drag_point. A frame shows when X's DAMAGE extension reports the window changed."""
-    proc = probe(xvfb, path, "product", points, (), cores)
-    conn = None
-    try:
-        settle = first_swap(proc) + 2.0
-        while time.monotonic() < settle:
-            time.sleep(0.05)
-        conn = connect(xvfb.display)
-        window, origin, report = watched_window(xvfb, conn)
+    with watched_tool(xvfb, path, points, cores) as (_, conn, origin):
         x, y = point_at(points, points // 2, False)
         x, y = origin.x + int(round(x)), origin.y + int(round(y))
         xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
@@ -452,15 +474,9 @@ def drag_start(xvfb, path, points, cores):
                     last = at
             time.sleep(0.0005)
         xtest.fake_input(conn, X.ButtonRelease, 1)
-        conn.damage_destroy(report)
-        conn.sync()
-        if len(shown) < START_FRAMES:
-            raise RuntimeError("the drag showed %d frames in 30 s" % len(shown))
-        return shown
-    finally:
-        if conn is not None:
-            conn.close()
-        end_process(proc)
+    if len(shown) < START_FRAMES:
+        raise RuntimeError("the drag showed %d frames in 30 s" % len(shown))
+    return shown
 
 
 def report_drag_start(xvfb, build, baseline, runs, points=None):
@@ -471,11 +487,8 @@ def report_drag_start(xvfb, build, baseline, runs, points=None):
           "LP_NUM_THREADS=2" % (START_FRAMES, runs))
     kinds = after_and_before(build, baseline)
     configs = [(n, cores) for cores in (2, None) for n in (points or (100, 1000, 5000))]
-    results = {}
-    for r in range(runs):
-        for config in configs:
-            for name, path in in_turn(kinds, r):
-                results.setdefault((config, name), []).append(drag_start(xvfb, path, *config))
+    results = interleaved(kinds, configs, runs,
+                          lambda path, n, cores: drag_start(xvfb, path, n, cores))
     for points, cores in configs:
         line = "  %4d points %-8s:" % (points, "2 cores" if cores else "all cores")
         for name, _ in kinds:
@@ -496,14 +509,7 @@ def input_latency(xvfb, path, points, cores):
     to the frame that shows each (X DAMAGE reports), INPUTS of each in turn, INPUT_GAP_S apart;
     and the process's CPU from each input to its frame. The clicks land in the empty half above the zigzag, each at
     a place of its own."""
-    proc = probe(xvfb, path, "product", points, (), cores)
-    conn = None
-    try:
-        settle = first_swap(proc) + 2.0
-        while time.monotonic() < settle:
-            time.sleep(0.05)
-        conn = connect(xvfb.display)
-        window, origin, report = watched_window(xvfb, conn)
+    with watched_tool(xvfb, path, points, cores) as (proc, conn, origin):
         delete = conn.keysym_to_keycode(0xFFFF)  # XK_Delete
         clicks, deletes, cpu = [], [], []
         for k in range(INPUTS):
@@ -525,13 +531,7 @@ def input_latency(xvfb, path, points, cores):
                 time.sleep(INPUT_GAP_S)
                 while conn.pending_events():
                     conn.next_event()
-        conn.damage_destroy(report)
-        conn.sync()
-        return clicks, deletes, cpu
-    finally:
-        if conn is not None:
-            conn.close()
-        end_process(proc)
+    return clicks, deletes, cpu
 
 
 def report_input(xvfb, build, baseline, runs, points=None):
@@ -543,11 +543,8 @@ def report_input(xvfb, build, baseline, runs, points=None):
           "LP_NUM_THREADS=2" % (INPUTS - 1, runs, INPUT_GAP_S))
     kinds = after_and_before(build, baseline)
     configs = [(n, cores) for cores in (None, 2) for n in (points or (100, 5000, 20000))]
-    results = {}
-    for r in range(runs):
-        for config in configs:
-            for name, path in in_turn(kinds, r):
-                results.setdefault((config, name), []).append(input_latency(xvfb, path, *config))
+    results = interleaved(kinds, configs, runs,
+                          lambda path, n, cores: input_latency(xvfb, path, n, cores))
     for points, cores in configs:
         print("  %5d points, %s:" % (points, "2 cores" if cores else "all cores"))
         for name, _ in kinds:
