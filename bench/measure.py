@@ -356,17 +356,15 @@ def report_drags(xvfb, build, baseline, runs, places=None, points=None):
     grid = ([(n, False, "product", cores, "middle") for cores in (None, 2) for n in points]
             if points else drag_configs())
     configs = [c for c in grid if places is None or c[4] in places]
-    results = {}
-    for r in range(runs):
-        for config in configs:
-            points, steep, level, cores, place = config
-            index = {"first": 0, "middle": points // 2, "last": points - 1}[place]
-            x, y = point_at(points, index, steep)
-            for name, path in in_turn(kinds, r):
-                got = measured_run(xvfb, path, level, points, ("steep",) if steep else (),
-                                   lambda: drag_point(xvfb, x, y, DRAG_SECONDS + 30.0),
-                                   DRAG_SECONDS, cores)
-                results.setdefault((config, name), []).append(got)
+
+    def dragged(path, points, steep, level, cores, place):
+        index = {"first": 0, "middle": points // 2, "last": points - 1}[place]
+        x, y = point_at(points, index, steep)
+        return measured_run(xvfb, path, level, points, ("steep",) if steep else (),
+                            lambda: drag_point(xvfb, x, y, DRAG_SECONDS + 30.0), DRAG_SECONDS,
+                            cores)
+
+    results = interleaved(kinds, configs, runs, dragged)
     for config in configs:
         if min(r["swaps"] for r in results[(config, "after")]) == 0:
             raise RuntimeError("a drag moved nothing in %s" % (config,))
@@ -431,6 +429,12 @@ def interleaved(kinds, configs, runs, measure):
     return results
 
 
+def drain(conn):
+    """Drops the events that have come, so that only later ones are read."""
+    while conn.pending_events():
+        conn.next_event()
+
+
 def next_frame(conn, since, timeout=30.0):
     """Seconds from since to the first DAMAGE report after it, or None within timeout."""
     while time.monotonic() < since + timeout:
@@ -451,8 +455,7 @@ def drag_start(xvfb, path, points, cores):
         xtest.fake_input(conn, X.MotionNotify, x=x, y=y)
         conn.sync()
         time.sleep(0.3)
-        while conn.pending_events():
-            conn.next_event()
+        drain(conn)
         pressed = time.monotonic()
         xtest.fake_input(conn, X.ButtonPress, 1)
         conn.flush()
@@ -507,17 +510,17 @@ INPUT_GAP_S = 0.6
 def input_latency(xvfb, path, points, cores):
     """Latency from a click that appends a point, and from the Delete that takes it away again,
     to the frame that shows each (X DAMAGE reports), INPUTS of each in turn, INPUT_GAP_S apart;
-    and the process's CPU from each input to its frame. The clicks land in the empty half above the zigzag, each at
-    a place of its own."""
+    and the process's CPU from each input to its frame. The clicks land in the empty half above
+    the zigzag, each at a place of its own."""
     with watched_tool(xvfb, path, points, cores) as (proc, conn, origin):
         delete = conn.keysym_to_keycode(0xFFFF)  # XK_Delete
         clicks, deletes, cpu = [], [], []
         for k in range(INPUTS):
-            xtest.fake_input(conn, X.MotionNotify, x=origin.x + 60 + 30 * k, y=origin.y + 80 + 5 * k)
+            xtest.fake_input(conn, X.MotionNotify,
+                             x=origin.x + 60 + 30 * k, y=origin.y + 80 + 5 * k)
             conn.sync()
             time.sleep(INPUT_GAP_S)
-            while conn.pending_events():
-                conn.next_event()
+            drain(conn)
             for kind, record in ((X.ButtonPress, clicks), (X.KeyPress, deletes)):
                 cpu0 = cpu_seconds(proc.pid)
                 at = time.monotonic()
@@ -529,8 +532,7 @@ def input_latency(xvfb, path, points, cores):
                     raise RuntimeError("an input showed no frame in 30 s")
                 cpu.append(cpu_seconds(proc.pid) - cpu0)
                 time.sleep(INPUT_GAP_S)
-                while conn.pending_events():
-                    conn.next_event()
+                drain(conn)
     return clicks, deletes, cpu
 
 
@@ -585,7 +587,7 @@ def main():
     parser.add_argument("--only", help="comma-separated parts: frames, idle, drag, drags, start, "
                         "layer, dragstart, input")
     parser.add_argument("--runs", type=int, default=3,
-                        help="runs of each drags, layer and dragstart configuration")
+                        help="runs of each drags, layer, dragstart and input configuration")
     parser.add_argument("--places", help="drags: only these dragged points (first,middle,last)")
     parser.add_argument("--points", help="idle, drags, dragstart, input: these point counts "
                         "(comma-separated) instead of each part's own; drags: the middle point "
