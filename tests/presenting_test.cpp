@@ -57,7 +57,7 @@ void replay(const FrameRecord& record, Graphics& g) {
       g.disableLineStipple();
     }
   };
-  for (const RecordedPrimitive& p : record.primitives()) {
+  record.forEach([&](const RecordedPrimitive& p) {
     switch (p.kind) {
       case RecordedPrimitive::clear:
         g.clearFrame(p.clearColor, p.clearDepth != 0);
@@ -71,7 +71,7 @@ void replay(const FrameRecord& record, Graphics& g) {
         g.fillDisc(p.a, p.radius, p.segments);
         break;
     }
-  }
+  });
   setState(record.endState());
 }
 
@@ -606,9 +606,8 @@ struct FakeLayers : FrameDrawing {
     }
     presented = layer;
     for (const OverLayer& o : over) {
-      EXPECT_NE(frame.primitives()[o.index].kind, RecordedPrimitive::clear)
-          << "the clear is the layer's";
-      presented.put(frame.primitives()[o.index], o.step);
+      EXPECT_NE(frame.at(o.index).kind, RecordedPrimitive::clear) << "the clear is the layer's";
+      presented.put(frame.at(o.index), o.step);
     }
     EXPECT_FALSE(presented.twice) << "a step in the layer and over it";
     return true;

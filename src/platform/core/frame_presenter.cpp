@@ -78,7 +78,7 @@ bool FramePresenter::present(FrameDrawing& target) {
       way = Way::whole;
     }
   }
-  drawing.moveTo(shown);
+  drawing.copyTo(shown);
   if (way == Way::whole) {
     target.drawWhole(shown);
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace kelpwise {
 
@@ -16,7 +17,7 @@ bool sameBits(const T& l, const T& r) {
 // How many primitives from a and b on, up to most, are the same bit for bit. Compared a block
 // at a time, which is several times faster than one primitive at a time over the long stretches
 // two frames share; only the block that differs is looked through one by one.
-std::size_t sameRun(const RecordedPrimitive* a, const RecordedPrimitive* b, std::size_t most) {
+std::size_t sameRunOf(const RecordedPrimitive* a, const RecordedPrimitive* b, std::size_t most) {
   constexpr std::size_t block = 64;
   std::size_t k = 0;
   while (k + block <= most && std::memcmp(a + k, b + k, block * sizeof(RecordedPrimitive)) == 0) {
@@ -28,13 +29,120 @@ std::size_t sameRun(const RecordedPrimitive* a, const RecordedPrimitive* b, std:
   return k;
 }
 
+// The smallest c with 2^c >= n, for n >= 1.
+std::size_t sizeClass(std::size_t n) {
+  std::size_t c = 0;
+  while ((std::size_t{1} << c) < n) {
+    ++c;
+  }
+  return c;
+}
+
+// How many of the frame before's pieces, from the one after the last taken over, a new piece is
+// looked for among: a piece changed or gone in between is passed over.
+constexpr std::size_t lookAhead = 8;
+
 }  // namespace
+
+// Pieces kept for the frames that hold them, each kept as long as one does. Their lists are
+// kept by the power of two of their capacity for the next piece that fits, so that once the
+// longest pieces have been held none allocates.
+class PieceStore {
+ public:
+  struct Piece {
+    std::vector<RecordedPrimitive> primitives;
+    DrawState began;      // the state it was drawn from
+    DrawState left;       // and the state it left
+    bool clears = false;  // a clear but at its first place
+    bool startsWithClear = false;
+    std::uint32_t holders = 0;
+  };
+
+  std::uint32_t keep(const RecordedPrimitive* p, std::size_t n, const DrawState& began,
+                     const DrawState& left) {
+    const std::uint32_t at = unusedFor(n);
+    Piece& piece = pieces[at];
+    piece.primitives.assign(p, p + n);
+    piece.began = began;
+    piece.left = left;
+    piece.startsWithClear = n > 0 && p[0].kind == RecordedPrimitive::clear;
+    piece.clears = std::any_of(p + (n > 0 ? 1 : 0), p + n, [](const RecordedPrimitive& q) {
+      return q.kind == RecordedPrimitive::clear;
+    });
+    piece.holders = 1;
+    return at;
+  }
+  void hold(std::uint32_t at) { ++pieces[at].holders; }
+  void release(std::uint32_t at) {
+    Piece& piece = pieces[at];
+    if (--piece.holders == 0) {
+      unused[sizeClass(piece.primitives.capacity())].push_back(at);
+    }
+  }
+  const Piece& operator[](std::uint32_t at) const { return pieces[at]; }
+
+ private:
+  std::uint32_t unusedFor(std::size_t n) {
+    const std::size_t c = sizeClass(std::max<std::size_t>(n, 1));
+    for (std::size_t k = c; k < unused.size(); ++k) {
+      if (!unused[k].empty()) {
+        const std::uint32_t at = unused[k].back();
+        unused[k].pop_back();
+        return at;
+      }
+    }
+    if (unused.size() <= c) {
+      unused.resize(c + 1);
+    }
+    pieces.emplace_back().primitives.reserve(std::size_t{1} << c);
+    return static_cast<std::uint32_t>(pieces.size() - 1);
+  }
+
+  std::deque<Piece> pieces;  // a deque, so that a piece does not move as more are kept
+  std::vector<std::vector<std::uint32_t>> unused;
+};
+
+FrameRecord::FrameRecord() : store(std::make_shared<PieceStore>()) {}
+
+FrameRecord::~FrameRecord() {
+  release(pieces);
+  release(lastFrame);
+}
+
+void FrameRecord::release(std::vector<Piece>& list) {
+  for (const Piece& piece : list) {
+    if (piece.stored != ownPrimitives) {
+      store->release(piece.stored);
+    }
+  }
+  list.clear();
+}
+
+void FrameRecord::beginFrame() {
+  release(lastFrame);
+  lastFrame.swap(pieces);
+  lastFrameKeys.swap(keys);
+  keys.clear();
+  own.clear();
+  count = 0;
+  clearsMidFrame = false;
+  pieceOpen = false;
+  nested = 0;
+  lookFrom = 0;
+}
 
 // Only the state a primitive depends on is kept, the rest zero, so that state which cannot show
 // (a line width at a disc, a pattern while stippling is off, anything at a clear) makes no
-// difference between frames.
+// difference between frames. A primitive outside a piece goes into the frame's own stretch.
 RecordedPrimitive& FrameRecord::add(std::uint32_t kind) {
-  RecordedPrimitive& p = recorded.emplace_back();
+  if (pieces.empty() || pieces.back().stored != ownPrimitives) {
+    pieces.push_back(Piece{static_cast<std::uint32_t>(count), 0, ownPrimitives,
+                           static_cast<std::uint32_t>(own.size()),
+                           static_cast<std::uint32_t>(keys.size()), 0});
+  }
+  ++pieces.back().count;
+  ++count;
+  RecordedPrimitive& p = own.emplace_back();
   p.state = DrawState{Color{0, 0, 0, 0}, 0, 0, 0, 0};
   p.kind = kind;
   if (kind == RecordedPrimitive::clear) {
@@ -54,7 +162,7 @@ RecordedPrimitive& FrameRecord::add(std::uint32_t kind) {
 }
 
 void FrameRecord::clearFrame(Color color, bool clearDepth) {
-  clearsMidFrame = clearsMidFrame || !recorded.empty();
+  clearsMidFrame = clearsMidFrame || count > 0;
   RecordedPrimitive& p = add(RecordedPrimitive::clear);
   p.clearColor = color;
   p.clearDepth = clearDepth ? 1 : 0;
@@ -73,15 +181,126 @@ void FrameRecord::fillDisc(Vec2 centre, float radius, int segments) {
   p.segments = segments;
 }
 
+// The frame before's pieces are looked among in their order, so a frame drawn in the same
+// pieces as the one before finds each at the first look.
+bool FrameRecord::beginPiece(const void* key, std::size_t bytes) {
+  if (pieceOpen) {
+    ++nested;
+    return true;
+  }
+  const auto* k = static_cast<const unsigned char*>(key);
+  const std::size_t end = std::min(lastFrame.size(), lookFrom + lookAhead);
+  for (std::size_t c = lookFrom; c < end; ++c) {
+    const Piece& p = lastFrame[c];
+    if (p.stored != ownPrimitives && p.keyBytes == bytes &&
+        (bytes == 0 || std::memcmp(lastFrameKeys.data() + p.keyAt, k, bytes) == 0) &&
+        sameBits((*store)[p.stored].began, state)) {
+      lookFrom = c + 1;
+      takeOver(p, k, bytes);
+      return false;
+    }
+  }
+  lookFrom = std::min(lastFrame.size(), lookFrom + 1);  // the piece there changed, most likely
+  pieces.push_back(Piece{
+      static_cast<std::uint32_t>(count), 0, ownPrimitives, static_cast<std::uint32_t>(own.size()),
+      static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(bytes)});
+  keys.insert(keys.end(), k, k + bytes);
+  pieceOpen = true;
+  openedIn = state;
+  return true;
+}
+
+void FrameRecord::takeOver(const Piece& piece, const unsigned char* key, std::size_t bytes) {
+  const PieceStore::Piece& kept = (*store)[piece.stored];
+  store->hold(piece.stored);
+  clearsMidFrame = clearsMidFrame || kept.clears || (count > 0 && kept.startsWithClear);
+  pieces.push_back(Piece{static_cast<std::uint32_t>(count), piece.count, piece.stored, 0,
+                         static_cast<std::uint32_t>(keys.size()),
+                         static_cast<std::uint32_t>(bytes)});
+  keys.insert(keys.end(), key, key + bytes);
+  count += piece.count;
+  state = kept.left;
+}
+
+void FrameRecord::endPiece() {
+  if (nested > 0) {
+    --nested;
+    return;
+  }
+  if (!pieceOpen) {
+    return;
+  }
+  pieceOpen = false;
+  Piece& piece = pieces.back();  // nothing but its own primitives came after it
+  piece.stored = store->keep(own.data() + piece.ownAt, piece.count, openedIn, state);
+  own.resize(piece.ownAt);
+}
+
+// The last piece beginning at or before the place: one without primitives is never it, as the
+// piece after it begins at the same place. Most lookups are at or just after the last.
+std::size_t FrameRecord::pieceAt(std::size_t place) const {
+  const auto holds = [&](std::size_t k) {
+    return k < pieces.size() && pieces[k].first <= place &&
+           place < pieces[k].first + pieces[k].count;
+  };
+  if (holds(lastLooked)) {
+    return lastLooked;
+  }
+  if (holds(lastLooked + 1)) {
+    return ++lastLooked;
+  }
+  const auto after =
+      std::upper_bound(pieces.begin(), pieces.end(), place,
+                       [](std::size_t p, const Piece& piece) { return p < piece.first; });
+  lastLooked = static_cast<std::size_t>(after - pieces.begin()) - 1;
+  return lastLooked;
+}
+
+const RecordedPrimitive* FrameRecord::primitivesOf(const Piece& piece) const {
+  return piece.stored == ownPrimitives ? own.data() + piece.ownAt
+                                       : (*store)[piece.stored].primitives.data();
+}
+
+FrameRecord::Stretch FrameRecord::stretchAt(std::size_t place) const {
+  const Piece& piece = pieces[pieceAt(place)];
+  const std::size_t offset = place - piece.first;
+  return Stretch{primitivesOf(piece) + offset, piece.count - offset, piece.stored, offset};
+}
+
+const RecordedPrimitive& FrameRecord::at(std::size_t place) const {
+  return *stretchAt(place).data;
+}
+
+// A piece that both hold from the same place in it on is the same without looking.
+std::size_t FrameRecord::sameRun(const FrameRecord& a, std::size_t i, const FrameRecord& b,
+                                 std::size_t j, std::size_t most) {
+  const bool oneStore = a.store == b.store;
+  std::size_t k = 0;
+  while (k < most) {
+    const Stretch sa = a.stretchAt(i + k);
+    const Stretch sb = b.stretchAt(j + k);
+    const std::size_t length = std::min({sa.length, sb.length, most - k});
+    if (oneStore && sa.stored != ownPrimitives && sa.stored == sb.stored &&
+        sa.offset == sb.offset) {
+      k += length;
+      continue;
+    }
+    const std::size_t alike = sameRunOf(sa.data, sb.data, length);
+    k += alike;
+    if (alike < length) {
+      break;
+    }
+  }
+  return k;
+}
+
 bool FrameRecord::sameAs(const FrameRecord& other) const {
-  return recorded.size() == other.recorded.size() && sameBits(state, other.state) &&
-         (recorded.empty() || std::memcmp(recorded.data(), other.recorded.data(),
-                                          recorded.size() * sizeof(RecordedPrimitive)) == 0);
+  return count == other.count && sameBits(state, other.state) &&
+         sameRun(*this, 0, other, 0, count) == count;
 }
 
 bool FrameRecord::startsWithFullClear() const {
-  return !recorded.empty() && recorded.front().kind == RecordedPrimitive::clear &&
-         recorded.front().clearDepth != 0;
+  return count > 0 && at(0).kind == RecordedPrimitive::clear && at(0).clearDepth != 0;
 }
 
 bool FrameRecord::drawsInParts() const {
@@ -94,9 +313,9 @@ bool FrameRecord::drawsInParts() const {
 bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std::size_t steps,
                             std::size_t mostOver, OverLayers& over) const {
   over.clear();
-  const std::size_t n = recorded.size();
-  const std::size_t m = layer.recorded.size();
-  if (n == 0 || m == 0 || !sameBits(recorded[0], layer.recorded[0]) || m * layerSpacing > steps) {
+  const std::size_t n = count;
+  const std::size_t m = layer.count;
+  if (n == 0 || m == 0 || !sameBits(at(0), layer.at(0)) || m * layerSpacing > steps) {
     return false;
   }
   auto nextLeftOut = leftOut.begin();
@@ -122,14 +341,14 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std
   };
   for (std::size_t i = 1; i < n; ++i) {
     skipLeftOut();
-    if (j < m && sameBits(recorded[i], layer.recorded[j])) {
+    if (j < m && sameBits(at(i), layer.at(j))) {
       if (!giveSteps(j * layerSpacing)) {
         return false;
       }
       // The kept places after it up to the next left out, as far as both go on alike.
       const std::size_t keptEnd = nextLeftOut != leftOut.end() ? *nextLeftOut : m;
-      const std::size_t alike = sameRun(recorded.data() + i + 1, layer.recorded.data() + j + 1,
-                                        std::min(n - i, keptEnd - j) - 1);
+      const std::size_t alike =
+          sameRun(*this, i + 1, layer, j + 1, std::min(n - i, keptEnd - j) - 1);
       i += alike;
       j += alike;
       below = j * layerSpacing + 1;
@@ -161,17 +380,17 @@ constexpr std::size_t mostRuns = 8;
 bool FrameRecord::localChangesSince(const FrameRecord& before, std::size_t margin,
                                     std::size_t endMargin, Places& changed) const {
   changed.clear();
-  const std::vector<RecordedPrimitive>& a = recorded;
-  const std::vector<RecordedPrimitive>& b = before.recorded;
-  const std::size_t n = a.size();
-  const std::size_t m = b.size();
+  const FrameRecord& a = *this;
+  const FrameRecord& b = before;
+  const std::size_t n = a.count;
+  const std::size_t m = b.count;
   // From i and j on, both match for matchingAgain primitives, or both to their ends.
   const auto matchAgain = [&](std::size_t i, std::size_t j) {
     if (n - i != m - j && (n - i < matchingAgain || m - j < matchingAgain)) {
       return false;
     }
     for (std::size_t k = 0; k < matchingAgain && i + k < n; ++k) {
-      if (!sameBits(a[i + k], b[j + k])) {
+      if (!sameBits(a.at(i + k), b.at(j + k))) {
         return false;
       }
     }
@@ -190,8 +409,7 @@ bool FrameRecord::localChangesSince(const FrameRecord& before, std::size_t margi
   std::size_t j = 0;
   std::size_t runs = 0;
   while (i < n || j < m) {
-    const std::size_t alike =
-        i < n && j < m ? sameRun(a.data() + i, b.data() + j, std::min(n - i, m - j)) : 0;
+    const std::size_t alike = i < n && j < m ? sameRun(a, i, b, j, std::min(n - i, m - j)) : 0;
     if (alike > 0) {
       i += alike;
       j += alike;
@@ -226,16 +444,28 @@ bool FrameRecord::localChangesSince(const FrameRecord& before, std::size_t margi
   return !changed.empty() || runs > 0;
 }
 
-void FrameRecord::moveTo(FrameRecord& to) {
-  recorded.swap(to.recorded);
-  to.state = state;
-  to.clearsMidFrame = clearsMidFrame;
-}
-
 void FrameRecord::copyTo(FrameRecord& to) const {
-  to.recorded.assign(recorded.begin(), recorded.end());
+  if (&to == this) {
+    return;
+  }
+  to.release(to.pieces);
+  to.release(to.lastFrame);
+  to.store = store;
+  to.pieces = pieces;
+  for (const Piece& piece : pieces) {
+    if (piece.stored != ownPrimitives) {
+      store->hold(piece.stored);
+    }
+  }
+  to.own = own;
+  to.keys = keys;
+  to.count = count;
   to.state = state;
   to.clearsMidFrame = clearsMidFrame;
+  to.pieceOpen = false;
+  to.nested = 0;
+  to.lookFrom = 0;
+  to.lastLooked = 0;
 }
 
 }  // namespace kelpwise

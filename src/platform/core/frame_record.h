@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/graphics.h"
@@ -46,23 +47,40 @@ using OverLayers = std::vector<OverLayer>;
 // between two kept places have steps of their own between theirs.
 constexpr std::uint32_t layerSpacing = 4;
 
-// Records what the application draws into it; draws nothing itself. The list is reused from
-// frame to frame, so recording allocates nothing once it has held the longest frame. The state
-// persists across frames, as OpenGL's does.
+class PieceStore;
+
+// Records what the application draws into it; draws nothing itself. The frame is a list of
+// pieces: a stretch drawn outside any piece is the frame's own, and a piece the application
+// names by a key (beginPiece) is kept in a store that the frames copied from this one share, so
+// that the next frame whose piece has the same key and starting state holds the same primitives
+// without drawing them again, and frames that share a piece compare without looking into it.
+// Lists and pieces are reused from frame to frame, so recording allocates nothing once it has
+// held the longest frame. The state persists across frames, as OpenGL's does.
 class FrameRecord : public StateKeepingGraphics {
  public:
+  FrameRecord();
+  ~FrameRecord() override;
+  FrameRecord(const FrameRecord&) = delete;
+  FrameRecord& operator=(const FrameRecord&) = delete;
+
   void clearFrame(Color color, bool clearDepth) override;
   void strokeLine(Vec2 a, Vec2 b) override;
   void fillDisc(Vec2 centre, float radius, int segments) override;
 
-  // Forgets the primitives for the next frame; the state stays as the calls left it.
-  void beginFrame() {
-    recorded.clear();
-    clearsMidFrame = false;
-  }
+  // A piece the frame before held with the same key bytes, begun in the same state, is taken
+  // over whole, with the state it left: false, and nothing of it is drawn. Otherwise true, and
+  // what is drawn up to endPiece is kept as the piece of that key. Pieces do not nest: one begun
+  // inside another is part of it.
+  bool beginPiece(const void* key, std::size_t bytes) override;
+  void endPiece() override;
 
-  const std::vector<RecordedPrimitive>& primitives() const { return recorded; }
-  std::size_t size() const { return recorded.size(); }
+  // Forgets the primitives for the next frame, which may take over the pieces of this one; the
+  // state stays as the calls left it.
+  void beginFrame();
+
+  std::size_t size() const { return count; }
+  // The primitive at a place; place < size().
+  const RecordedPrimitive& at(std::size_t place) const;
   // The state the frame's calls left, which the next frame starts from.
   const DrawState& endState() const { return state; }
 
@@ -94,37 +112,88 @@ class FrameRecord : public StateKeepingGraphics {
   bool localChangesSince(const FrameRecord& before, std::size_t margin, std::size_t endMargin,
                          Places& changed) const;
 
+  // draw(primitive) for each primitive, in the frame's order.
+  template <typename Draw>
+  void forEach(Draw&& draw) const;
+
   // For each primitive of a frame that drawsInParts whose place is in places, or, with inPlaces
   // false, is not: draw(primitive, place), in the frame's order.
   template <typename Draw>
   void forEachPlaced(const Places& places, bool inPlaces, Draw&& draw) const;
 
-  // to takes over this frame and its state; this one is left to record the next frame. Swaps
-  // the lists, so neither allocates.
-  void moveTo(FrameRecord& to);
-
-  // to becomes a copy of this frame and its state; allocates only when to held fewer
-  // primitives.
+  // to becomes a copy of this frame and its state, sharing its pieces; this one keeps them for
+  // the next frame recorded into it. Allocates only when to held a shorter frame.
   void copyTo(FrameRecord& to) const;
 
  private:
-  RecordedPrimitive& add(std::uint32_t kind);
+  // A stretch of the frame: its own primitives, or a piece in the store.
+  struct Piece {
+    std::uint32_t first;   // the place of its first primitive
+    std::uint32_t count;   // of primitives
+    std::uint32_t stored;  // its place in the store, or own
+    std::uint32_t ownAt;   // for its own: where its primitives start in `own`
+    std::uint32_t keyAt;   // where its key starts in keys
+    std::uint32_t keyBytes;
+  };
+  static constexpr std::uint32_t ownPrimitives = 0xFFFFFFFFu;
 
-  std::vector<RecordedPrimitive> recorded;
+  // The primitives of pieces[index] from the place on, and how many follow in it.
+  struct Stretch {
+    const RecordedPrimitive* data;
+    std::size_t length;
+    std::uint32_t stored;  // as Piece::stored
+    std::size_t offset;    // of the place in the piece
+  };
+  std::size_t pieceAt(std::size_t place) const;
+  Stretch stretchAt(std::size_t place) const;
+  const RecordedPrimitive* primitivesOf(const Piece& piece) const;
+  // How many primitives from place i of a and j of b on, up to most, are the same bit for bit.
+  static std::size_t sameRun(const FrameRecord& a, std::size_t i, const FrameRecord& b,
+                             std::size_t j, std::size_t most);
+  RecordedPrimitive& add(std::uint32_t kind);
+  void release(std::vector<Piece>& list);
+  void takeOver(const Piece& piece, const unsigned char* key, std::size_t bytes);
+
+  std::shared_ptr<PieceStore> store;
+  std::vector<Piece> pieces;
+  std::vector<RecordedPrimitive> own;
+  std::vector<unsigned char> keys;
+  std::size_t count = 0;
   bool clearsMidFrame = false;  // a clear after the frame's first primitive
+  // The piece being drawn: its index in pieces, and the state it began in.
+  bool pieceOpen = false;
+  std::size_t nested = 0;
+  DrawState openedIn;
+  // The frame before, whose pieces the next beginPiece looks among from lookFrom on.
+  std::vector<Piece> lastFrame;
+  std::vector<unsigned char> lastFrameKeys;
+  std::size_t lookFrom = 0;
+  mutable std::size_t lastLooked = 0;  // the piece pieceAt found last
 };
+
+template <typename Draw>
+void FrameRecord::forEach(Draw&& draw) const {
+  for (const Piece& piece : pieces) {
+    const RecordedPrimitive* p = primitivesOf(piece);
+    for (std::uint32_t k = 0; k < piece.count; ++k) {
+      draw(p[k]);
+    }
+  }
+}
 
 template <typename Draw>
 void FrameRecord::forEachPlaced(const Places& places, bool inPlaces, Draw&& draw) const {
   auto next = places.begin();
-  for (std::size_t place = 0; place < recorded.size(); ++place) {
+  std::size_t place = 0;
+  forEach([&](const RecordedPrimitive& p) {
     while (next != places.end() && *next < place) {
       ++next;
     }
     if ((next != places.end() && *next == place) == inPlaces) {
-      draw(recorded[place], place);
+      draw(p, place);
     }
-  }
+    ++place;
+  });
 }
 
 }  // namespace kelpwise

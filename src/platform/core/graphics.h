@@ -4,6 +4,7 @@
 // window into the OpenGL drawing (gl/).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry/vec2.h"
@@ -35,6 +36,17 @@ class Graphics {
   virtual void strokeLine(Vec2 a, Vec2 b) = 0;
   // A filled disc as a triangle fan; segments <= 0 picks the count from the radius.
   virtual void fillDisc(Vec2 centre, float radius, int segments) = 0;
+
+  // A piece of the frame: what is drawn from beginPiece to endPiece depends on nothing but the
+  // key's bytes and the state it begins in. A Graphics that keeps pieces from frame to frame may
+  // hold one already: then beginPiece returns false, the piece's calls are skipped (endPiece too)
+  // and the state is what the piece left. This one keeps none: every piece is drawn.
+  virtual bool beginPiece(const void* key, std::size_t bytes) {
+    (void)key;
+    (void)bytes;
+    return true;
+  }
+  virtual void endPiece() {}
 };
 
 // The state the application sets through Graphics, as the calls left it; OpenGL's initial state

@@ -60,18 +60,18 @@ void BatchedDrawing::applyState(const DrawState& s) {
 }
 
 void BatchedDrawing::drawFrame(const FrameRecord& frame) {
-  for (const RecordedPrimitive& p : frame.primitives()) {
+  frame.forEach([&](const RecordedPrimitive& p) {
     if (p.kind == RecordedPrimitive::clear) {
       flush();  // what was drawn before the clear is cleared with it
       clearFramebuffer(p.clearColor, p.clearDepth != 0);
       depthCleared = depthCleared || p.clearDepth != 0;
-      continue;
+      return;
     }
     if (primitives == capacity) {
       flush();
     }
     add(p, primitives);
-  }
+  });
   flush();
   applyState(frame.endState());
 }
@@ -94,7 +94,7 @@ void BatchedDrawing::drawPlaces(const FrameRecord& frame, const Places& places, 
 void BatchedDrawing::drawOver(const FrameRecord& frame, const OverLayers& over) {
   depthCleared = true;
   for (const OverLayer& o : over) {
-    add(frame.primitives()[o.index], static_cast<int>(o.step));
+    add(frame.at(o.index), static_cast<int>(o.step));
   }
   flush();
   applyState(frame.endState());
