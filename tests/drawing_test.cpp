@@ -2,6 +2,7 @@
 // recording seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -200,11 +201,24 @@ TEST(SegmentLayerArguments, NeighboursClampAtTheEnds) {
     std::vector<Vec2> points;
     std::vector<std::array<Vec2, 4>> segments;  // p0, p1, prev, next
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{a, b}, {{a, b, a, b}}},
       {{a, b, c}, {{a, b, a, c}, {b, c, a, c}}},
       {{a, b, c, d}, {{a, b, a, c}, {b, c, a, d}, {c, d, b, d}}},
   };
+  // Long polylines, whose frame is drawn in pieces of some segments: every segment has the same
+  // neighbours wherever a piece begins or ends.
+  for (const std::size_t n : {16, 17, 18, 19, 33, 34, 35, 70}) {
+    Case cs;
+    for (std::size_t i = 0; i < n; ++i) {
+      cs.points.push_back({40.0f + 7.0f * static_cast<float>(i), i % 3 == 0 ? 100.0f : 160.0f});
+    }
+    const std::vector<Vec2>& p = cs.points;
+    for (std::size_t i = 1; i < n; ++i) {
+      cs.segments.push_back({p[i - 1], p[i], p[i >= 2 ? i - 2 : 0], p[std::min(i + 1, n - 1)]});
+    }
+    cases.push_back(cs);
+  }
   for (const Case& cs : cases) {
     EditorHarness h;
     h.app.controlPoints = cs.points;

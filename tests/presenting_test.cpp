@@ -19,12 +19,16 @@
 #include "platform/core/frame_presenter.h"
 #include "platform/core/frame_record.h"
 #include "support/recording_graphics.h"
+#include "support/scenes.h"
 
 namespace kelpwise {
 namespace {
 
 using namespace calls;
 using Calls = std::vector<Call>;
+
+const Color white{1, 1, 1, 1};
+const float nan = std::numeric_limits<float>::quiet_NaN();
 
 // Makes the recorded calls again on another Graphics.
 void play(const Calls& calls, Graphics& g) {
@@ -42,6 +46,69 @@ void play(const Calls& calls, Graphics& g) {
   for (const Call& call : calls) {
     std::visit(Player{g}, call);
   }
+}
+
+// The bits of every argument of calls[from, to), each call's kind first: a key holding all that
+// the calls draw from.
+std::vector<unsigned char> keyOf(const Calls& calls, std::size_t from, std::size_t to) {
+  struct Keyer {
+    std::vector<unsigned char> key;
+    void put(const void* p, std::size_t n) {
+      const auto* b = static_cast<const unsigned char*>(p);
+      key.insert(key.end(), b, b + n);
+    }
+    void put(std::initializer_list<float> values) {
+      for (float f : values) {
+        put(&f, sizeof f);
+      }
+    }
+    void operator()(const Color4f& c) { put({c.r, c.g, c.b, c.a}); }
+    void operator()(const LineWidth& c) { put({c.width}); }
+    void operator()(const LineStipple& c) {
+      put(&c.factor, sizeof c.factor);
+      put(&c.pattern, sizeof c.pattern);
+    }
+    void operator()(const EnableLineStipple&) {}
+    void operator()(const DisableLineStipple&) {}
+    void operator()(const ClearFrame& c) {
+      put({c.color.r, c.color.g, c.color.b, c.color.a});
+      put(&c.clearDepth, sizeof c.clearDepth);
+    }
+    void operator()(const StrokeLine& c) { put({c.a.x, c.a.y, c.b.x, c.b.y}); }
+    void operator()(const FillDisc& c) {
+      put({c.centre.x, c.centre.y, c.radius});
+      put(&c.segments, sizeof c.segments);
+    }
+  };
+  Keyer keyer;
+  for (std::size_t i = from; i < to; ++i) {
+    const std::size_t kind = calls[i].index();
+    keyer.put(&kind, sizeof kind);
+    std::visit(keyer, calls[i]);
+  }
+  return keyer.key;
+}
+
+// Plays the calls into g in pieces of `size` calls, each keyed by its calls; loose with size 0.
+// Returns how many pieces g held already.
+std::size_t playInPieces(const Calls& calls, Graphics& g, std::size_t size) {
+  if (size == 0) {
+    play(calls, g);
+    return 0;
+  }
+  std::size_t held = 0;
+  for (std::size_t from = 0; from < calls.size(); from += size) {
+    const std::size_t to = std::min(calls.size(), from + size);
+    const std::vector<unsigned char> key = keyOf(calls, from, to);
+    if (g.beginPiece(key.data(), key.size())) {
+      play(Calls(calls.begin() + static_cast<long>(from), calls.begin() + static_cast<long>(to)),
+           g);
+      g.endPiece();
+    } else {
+      ++held;
+    }
+  }
+  return held;
 }
 
 // The calls that draw a recorded frame: each primitive with every state it was recorded in set
@@ -224,19 +291,24 @@ Calls randomFrame(std::mt19937& random) {
 
 // Records frame after frame into one FrameRecord, as the window does, and checks each frame's
 // primitives and states against the calls made since the start.
-void expectReplaysDrawTheFrames(const std::vector<Calls>& frames, const std::string& what) {
+// With pieceSize, each frame is played in pieces of that many calls, so that those a frame
+// shares with the one before are taken over from it.
+std::size_t expectReplaysDrawTheFrames(const std::vector<Calls>& frames, const std::string& what,
+                                       std::size_t pieceSize = 0) {
   FrameRecord record;
   Calls history;
+  std::size_t held = 0;
   for (std::size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE(what + ", frame " + std::to_string(i));
     const std::size_t from = history.size();
     history.insert(history.end(), frames[i].begin(), frames[i].end());
     record.beginFrame();
-    play(frames[i], record);
+    held += playInPieces(frames[i], record, pieceSize);
     RecordingGraphics replayed;
     replay(record, replayed);
     EXPECT_EQ(drawn(replayed.calls, 0, odd), drawn(history, from));
   }
+  return held;
 }
 
 // The editor's frames, as it draws them after the given changes to its state.
@@ -287,6 +359,162 @@ TEST(FrameRecord, ReplayDrawsEveryPrimitiveInItsStateFromAnyStartingState) {
   }
 }
 
+// Frames that change a call or two from one to the next, played in pieces: a piece whose calls
+// are the same but whose starting state an earlier change altered must be drawn again, and one
+// taken over leaves the state it left before.
+TEST(FrameRecord, PiecesTakenOverDrawWhatTheirCallsWouldFromAnyStartingState) {
+  std::mt19937 random(20261226);
+  std::size_t held = 0;
+  for (const std::size_t pieceSize : {1, 3, 16}) {
+    for (int run = 0; run < 20; ++run) {
+      std::vector<Calls> frames = {randomFrame(random)};
+      frames.front().resize(std::max<std::size_t>(frames.front().size(), 24),
+                            FillDisc{{1, 2}, 3, 0});
+      for (int i = 0; i < 6; ++i) {
+        Calls next = frames.back();
+        const Calls other = randomFrame(random);
+        for (std::size_t k = 0; k < other.size() && k < 2; ++k) {
+          next[random() % next.size()] = other[k];
+        }
+        frames.push_back(i % 3 == 2 ? frames.back() : next);
+      }
+      held += expectReplaysDrawTheFrames(
+          frames, "pieces of " + std::to_string(pieceSize) + ", run " + std::to_string(run),
+          pieceSize);
+    }
+  }
+  EXPECT_GT(held, 1000u) << "hardly a piece was taken over";
+}
+
+// A piece is taken over from the frame before only with the same key, every byte and no more,
+// begun in the same state; then its primitives and the state it left are the frame's.
+TEST(FrameRecord, APieceIsTakenOverOnlyWithItsKeyAndStartingState) {
+  const Calls piece = {LineWidth{3}, StrokeLine{{1, 2}, {3, 4}}, Color4f{0, 0, 1, 1},
+                       FillDisc{{5, 6}, 7, 0}};
+  const std::vector<unsigned char> key = {1, 2, 3, 4};
+  struct Case {
+    std::string name;
+    std::vector<unsigned char> key;
+    Color before;  // the colour set before the piece
+    bool takenOver;
+  };
+  const Case cases[] = {
+      {"the same key and state", key, Color{1, 0, 0, 1}, true},
+      {"a byte changed", {1, 2, 3, 5}, Color{1, 0, 0, 1}, false},
+      {"a byte more", {1, 2, 3, 4, 0}, Color{1, 0, 0, 1}, false},
+      {"a byte less", {1, 2, 3}, Color{1, 0, 0, 1}, false},
+      {"no key", {}, Color{1, 0, 0, 1}, false},
+      {"another colour before it", key, Color{1, 0, 0, 0.5f}, false},
+  };
+  // The state before the piece is the same in both frames but where a case changes it.
+  const auto before = [](FrameRecord& r, const Color& c) {
+    r.clearFrame(white, true);
+    r.color4f(c.r, c.g, c.b, c.a);
+    r.lineWidth(9);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameRecord record;
+    record.beginFrame();
+    before(record, Color{1, 0, 0, 1});
+    ASSERT_TRUE(record.beginPiece(key.data(), key.size()));
+    play(piece, record);
+    record.endPiece();
+    record.beginFrame();
+    before(record, c.before);
+    EXPECT_EQ(record.beginPiece(c.key.data(), c.key.size()), !c.takenOver);
+    if (!c.takenOver) {
+      play(piece, record);
+      record.endPiece();
+    }
+    FrameRecord afresh;
+    before(afresh, c.before);
+    play(piece, afresh);
+    EXPECT_TRUE(record.sameAs(afresh));
+    EXPECT_TRUE(afresh.sameAs(record));
+  }
+}
+
+// Copies share the pieces of the frame they copy, which stay theirs however the frame they came
+// from goes on; a piece holding a clear after its first place makes the frame one drawn whole; a
+// piece left open at the frame's end and one begun inside another are drawn as the frame's own.
+TEST(FrameRecord, PiecesStayWithEveryFrameHoldingThemAndDrawAsTheCallsDo) {
+  const auto frameOf = [](int k) {
+    Calls out = {ClearFrame{white, true}};
+    for (int i = 0; i < 40; ++i) {
+      const float x = static_cast<float>(i == k ? 1000 + k : i);
+      out.push_back(StrokeLine{{x, 1}, {x, 2}});
+    }
+    return out;
+  };
+  FrameRecord record, shown, layer;
+  std::vector<Calls> copied(3);
+  for (int k = 0; k < 30; ++k) {
+    record.beginFrame();
+    playInPieces(frameOf(k % 6), record, 4);
+    if (k % 5 == 0) {
+      record.copyTo(layer);
+      copied[1] = frameOf(k % 6);
+    }
+    record.copyTo(shown);
+    copied[0] = frameOf(k % 6);
+    for (const auto& [copy, calls] :
+         {std::pair<const FrameRecord*, const Calls*>{&shown, &copied[0]}, {&layer, &copied[1]}}) {
+      FrameRecord afresh;
+      play(*calls, afresh);
+      EXPECT_TRUE(copy->sameAs(afresh)) << "frame " << k;
+    }
+  }
+  const auto drawsInParts = [](const Calls& calls, std::size_t pieceSize) {
+    FrameRecord r;
+    r.beginFrame();
+    playInPieces(calls, r, pieceSize);
+    r.beginFrame();
+    playInPieces(calls, r, pieceSize);  // every piece taken over
+    return r.drawsInParts();
+  };
+  Calls midClear = frameOf(0);
+  midClear.insert(midClear.begin() + 6, ClearFrame{white, true});
+  EXPECT_TRUE(drawsInParts(frameOf(0), 4));
+  EXPECT_FALSE(drawsInParts(midClear, 4));  // in a piece after its first place
+  EXPECT_FALSE(drawsInParts(midClear, 6));  // at a piece's first place after the frame's first
+  EXPECT_FALSE(drawsInParts(midClear, 100));
+
+  // Two frames holding one piece at places one apart: compared by what each place holds.
+  const unsigned char key[] = {7};
+  const Vec2 e{1, 1}, f{2, 2};
+  FrameRecord one, other;
+  one.clearFrame(white, true);
+  ASSERT_TRUE(one.beginPiece(key, 1));
+  one.fillDisc(e, 1, 0);
+  one.fillDisc(f, 1, 0);
+  one.endPiece();
+  one.fillDisc(f, 1, 0);
+  one.copyTo(other);  // holds e f f
+  one.beginFrame();
+  one.clearFrame(white, true);
+  one.fillDisc(e, 1, 0);
+  ASSERT_FALSE(one.beginPiece(key, 1));  // holds e e f
+  EXPECT_FALSE(one.sameAs(other));
+  EXPECT_FALSE(other.sameAs(one));
+
+  FrameRecord open;
+  open.clearFrame(white, true);
+  EXPECT_TRUE(open.beginPiece(key, 1));
+  open.strokeLine({1, 1}, {2, 2});
+  EXPECT_TRUE(open.beginPiece(key, 1));  // inside the first: part of it
+  open.strokeLine({3, 3}, {4, 4});
+  open.endPiece();
+  open.fillDisc({5, 5}, 6, 0);
+  FrameRecord afresh;
+  play({ClearFrame{white, true}, StrokeLine{{1, 1}, {2, 2}}, StrokeLine{{3, 3}, {4, 4}},
+        FillDisc{{5, 5}, 6, 0}},
+       afresh);
+  EXPECT_TRUE(open.sameAs(afresh));
+  open.beginFrame();
+  EXPECT_TRUE(open.beginPiece(key, 1)) << "a piece never ended is not kept";
+}
+
 // A frame recorded after a frame that only sets state, as two records of it compare.
 struct Pair {
   Calls earlier;  // the frame before: state only
@@ -304,9 +532,6 @@ bool recordedAlike(const Pair& l, const Pair& r) {
   EXPECT_EQ(a.sameAs(b), b.sameAs(a));
   return a.sameAs(b);
 }
-
-const Color white{1, 1, 1, 1};
-const float nan = std::numeric_limits<float>::quiet_NaN();
 
 const Pair base{{Color4f{0.5f, 0.5f, 0.5f, 1}, LineWidth{4}, LineStipple{2, 0xAAAA}},
                 {
@@ -638,11 +863,10 @@ struct LayerStep {
   Event event = Event::none;
 };
 
-// How each frame of a run is presented, and that a frame presented over a layer shows exactly
-// its own primitives at their places and a whole frame draws exactly the frame.
-void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
-                bool withLayers = true) {
-  SCOPED_TRACE(name);
+// Recorded loose or in pieces of pieceSize calls, each taken over from the frame before where
+// it holds it: a frame is presented the same way either way.
+void expectWaysRecordedIn(std::size_t pieceSize, const std::vector<LayerStep>& steps,
+                          bool withLayers) {
   FramePresenter presenter;
   FakeLayers layers;
   CallDrawing noLayers;
@@ -655,7 +879,7 @@ void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
       presenter.forceNextPresent();
     }
     presenter.beginFrame();
-    play(step.frame, presenter.graphics());
+    playInPieces(step.frame, presenter.graphics(), pieceSize);
     layers.whole.calls.clear();
     noLayers.target.calls.clear();
     layers.presented = StepRecorder{};
@@ -674,6 +898,16 @@ void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
     } else if (step.way == Way::whole) {
       EXPECT_EQ(drawn(target), drawn(step.frame));
     }
+  }
+}
+
+// How each frame of a run is presented, and that a frame presented over a layer shows exactly
+// its own primitives at their places and a whole frame draws exactly the frame.
+void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
+                bool withLayers = true) {
+  for (const std::size_t pieceSize : {0, 16}) {
+    SCOPED_TRACE(name + (pieceSize == 0 ? "" : ", in pieces"));
+    expectWaysRecordedIn(pieceSize, steps, withLayers);
   }
 }
 
@@ -856,6 +1090,98 @@ TEST(PresentingTheEditor, IdleFramesAreNotPresentedAndInputIs) {
   }
   driver.keyPressed(keys::del);  // no point left to remove
   EXPECT_EQ(presents(10), 0);
+}
+
+// The editor draws its frames in pieces, each taken over from the frame before when its key is
+// the same: every frame, through drags, appends, Deletes, keys, resizes and clearing, holds
+// what drawing every call of it afresh does, and most of a frame after a small change is taken
+// over.
+TEST(PresentingTheEditor, FramesInPiecesHoldWhatDrawingThemAfreshDoes) {
+  struct Editor {
+    KelpwiseApp app;
+    AppDriver driver;
+    explicit Editor(Graphics& g) : driver(app, g) {
+      const Settings settings = AppDriver::configure(app, "Kelpwise");
+      driver.start(settings.windowWidth, settings.windowHeight);
+      app.controlPoints = scenes::zigzag(300);
+    }
+  };
+  FrameRecord inPieces;
+  RecordingGraphics calls;
+  FrameRecord afresh;
+  Editor a(inPieces), b(calls);
+  const auto both = [&](const std::function<void(AppDriver&)>& input) {
+    input(a.driver);
+    input(b.driver);
+  };
+  std::size_t frames = 0, small = 0, mostlyTakenOver = 0;
+  const auto frame = [&](bool smallChange) {
+    inPieces.beginFrame();
+    a.driver.frame();
+    calls.calls.clear();
+    b.driver.frame();
+    afresh.beginFrame();
+    play(calls.calls, afresh);
+    ASSERT_TRUE(inPieces.sameAs(afresh)) << "frame " << frames;
+    ++frames;
+    if (smallChange && a.app.controlPoints.size() > 200) {
+      ++small;
+      const std::size_t pieces =
+          (a.app.controlPoints.size() + 63) / 64 + (a.app.controlPoints.size() + 14) / 16;
+      mostlyTakenOver += inPieces.takenOver() + 4 >= pieces ? 1 : 0;
+    }
+  };
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> action(0, 9), step(-9, 9), coordinate(0, 511);
+  frame(false);
+  for (int n = 0; n < 300; ++n) {
+    const int what = action(random);
+    if (what <= 3 && !a.app.controlPoints.empty()) {  // a drag of a point, frame by frame
+      const Vec2 p = a.app.controlPoints[random() % a.app.controlPoints.size()];
+      int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+      both([&](AppDriver& d) {
+        d.cursorMoved(x, y);
+        d.buttonPressed(leftButton);
+      });
+      for (int k = 0; k < 4; ++k) {
+        x += step(random);
+        y += step(random);
+        both([&](AppDriver& d) { d.cursorMoved(x, y); });
+        frame(true);
+      }
+      both([&](AppDriver& d) { d.buttonReleased(leftButton); });
+    } else if (what <= 5) {  // a point appended by a click
+      const int x = coordinate(random), y = coordinate(random);
+      both([&](AppDriver& d) {
+        d.cursorMoved(x, y);
+        d.buttonPressed(leftButton);
+        d.buttonReleased(leftButton);
+      });
+      frame(true);
+    } else if (what == 6) {
+      both([](AppDriver& d) { d.keyPressed(keys::del); });
+      frame(true);
+    } else if (what == 7) {
+      const int keyCodes[] = {keys::leftBracket, keys::rightBracket, keys::c, keys::o};
+      const int code = keyCodes[random() % 4];
+      both([&](AppDriver& d) { d.keyPressed(code); });
+      frame(false);
+    } else if (what == 8) {
+      const int w = 200 + coordinate(random), h = 200 + coordinate(random);
+      both([&](AppDriver& d) { d.resized(w, h); });
+      frame(false);
+    } else if (random() % 8 == 1) {  // the discs' radius, which the miter corners' follow
+      a.app.pointRadius = b.app.pointRadius = 3.0f + static_cast<float>(random() % 4);
+      frame(false);
+    } else if (random() % 8 == 0) {
+      both([](AppDriver& d) { d.keyPressed(keys::space); });
+      frame(false);
+      a.app.controlPoints = b.app.controlPoints = scenes::zigzag(250);
+      frame(false);
+    }
+  }
+  EXPECT_GT(small, 100u);
+  EXPECT_GE(mostlyTakenOver * 10, small * 9) << "a small change draws more than a few pieces";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "geometry/segment_quad.h"
 #include "geometry/vec2.h"
 #include "platform/core/app_basic.h"
+#include "platform/core/piece_key.h"
 
 namespace kelpwise {
 
@@ -19,6 +20,14 @@ struct PixelPoint {
 struct PixelSize {
   std::int32_t width;
   std::int32_t height;
+};
+
+// What the segments' drawing reads besides their points.
+struct SegmentLook {
+  float halfWidth;
+  float pointRadius;  // the miter corners' discs are half as wide as the points'
+  bool showOutline;
+  bool showConstruction;
 };
 
 class KelpwiseApp : public AppBasic {
@@ -50,10 +59,11 @@ class KelpwiseApp : public AppBasic {
 
  private:
   void moveDraggedPoint(MouseEvent event);
+  void drawControlPoints();
   void drawSegmentLayer();
-  void drawConstructionLayer(const Vec2& p0, const Vec2& p1, const SegmentQuad& quad);
-  void drawOutlineLayer(const SegmentQuad& quad);
-  void setColor(const Color& c);
+  SegmentLook segmentLook() const;
+
+  PieceKey pieceKey;  // the frame's pieces' keys are made in it in turn
 };
 
 }  // namespace kelpwise

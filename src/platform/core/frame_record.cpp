@@ -129,6 +129,7 @@ void FrameRecord::beginFrame() {
   pieceOpen = false;
   nested = 0;
   lookFrom = 0;
+  piecesTakenOver = 0;
 }
 
 // Only the state a primitive depends on is kept, the rest zero, so that state which cannot show
@@ -220,6 +221,7 @@ void FrameRecord::takeOver(const Piece& piece, const unsigned char* key, std::si
   keys.insert(keys.end(), key, key + bytes);
   count += piece.count;
   state = kept.left;
+  ++piecesTakenOver;
 }
 
 void FrameRecord::endPiece() {
@@ -466,6 +468,7 @@ void FrameRecord::copyTo(FrameRecord& to) const {
   to.nested = 0;
   to.lookFrom = 0;
   to.lastLooked = 0;
+  to.piecesTakenOver = piecesTakenOver;
 }
 
 }  // namespace kelpwise

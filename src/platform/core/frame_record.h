@@ -79,6 +79,8 @@ class FrameRecord : public StateKeepingGraphics {
   void beginFrame();
 
   std::size_t size() const { return count; }
+  // How many of the frame's pieces it took over from the frame before.
+  std::size_t takenOver() const { return piecesTakenOver; }
   // The primitive at a place; place < size().
   const RecordedPrimitive& at(std::size_t place) const;
   // The state the frame's calls left, which the next frame starts from.
@@ -168,6 +170,7 @@ class FrameRecord : public StateKeepingGraphics {
   std::vector<Piece> lastFrame;
   std::vector<unsigned char> lastFrameKeys;
   std::size_t lookFrom = 0;
+  std::size_t piecesTakenOver = 0;
   mutable std::size_t lastLooked = 0;  // the piece pieceAt found last
 };
 
