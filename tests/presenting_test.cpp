@@ -1184,5 +1184,64 @@ TEST(PresentingTheEditor, FramesInPiecesHoldWhatDrawingThemAfreshDoes) {
   EXPECT_GE(mostlyTakenOver * 10, small * 9) << "a small change draws more than a few pieces";
 }
 
+// The pieces of a frame with keys 0 to 19, then of one with these keys: how many it takes over.
+std::size_t takenOverAfter(const std::vector<float>& keys) {
+  std::vector<float> first;
+  for (int k = 0; k < 20; ++k) {
+    first.push_back(static_cast<float>(k));
+  }
+  FrameRecord record;
+  const std::vector<float>* frames[] = {&first, &keys};
+  for (const std::vector<float>* frame : frames) {
+    record.beginFrame();
+    record.clearFrame(white, true);
+    for (const float key : *frame) {
+      if (record.beginPiece(&key, sizeof key)) {
+        record.fillDisc({key, 1}, 2, 0);
+        record.endPiece();
+      }
+    }
+  }
+  return record.takenOver();
+}
+
+// A piece is looked for among the frame before's from the one after the last taken over: pieces
+// changed, inserted or removed leave the others to be taken over.
+TEST(FrameRecord, PiecesChangedInsertedOrRemovedLeaveTheOthersTakenOver) {
+  struct Change {
+    std::string name;
+    std::vector<float> keys;
+    std::size_t takenOver;
+  };
+  // Keys as floats: a vector of ints grown here would share its code with the test library's,
+  // which the sanitizer's annotations of vectors do not reach.
+  std::vector<float> all;
+  for (int k = 0; k < 20; ++k) {
+    all.push_back(static_cast<float>(k));
+  }
+  std::vector<Change> changes;
+  changes.push_back({"the same", all, 20});
+  changes.push_back({"one changed", all, 19});
+  changes.back().keys[5] = 100;
+  changes.push_back({"one inserted", all, 20});
+  changes.back().keys.insert(changes.back().keys.begin() + 5, 100);
+  changes.push_back({"two inserted apart", all, 20});
+  changes.back().keys.insert(changes.back().keys.begin() + 12, 101);
+  changes.back().keys.insert(changes.back().keys.begin() + 5, 100);
+  changes.push_back({"one removed", all, 19});
+  changes.back().keys.erase(changes.back().keys.begin() + 5);
+  changes.push_back({"seven removed in a row", all, 13});
+  changes.back().keys.erase(changes.back().keys.begin() + 5, changes.back().keys.begin() + 12);
+  changes.push_back({"seven changed in a row", all, 13});
+  std::fill(changes.back().keys.begin() + 5, changes.back().keys.begin() + 12, 100.0f);
+  changes.push_back({"the first changed", all, 19});
+  changes.back().keys[0] = 100;
+  changes.push_back({"one more at the end", all, 20});
+  changes.back().keys.push_back(100);
+  for (const Change& c : changes) {
+    EXPECT_EQ(takenOverAfter(c.keys), c.takenOver) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kelpwise

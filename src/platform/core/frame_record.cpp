@@ -38,8 +38,9 @@ std::size_t sizeClass(std::size_t n) {
   return c;
 }
 
-// How many of the frame before's pieces, from the one after the last taken over, a new piece is
-// looked for among: a piece changed or gone in between is passed over.
+// How many of the frame before's pieces, from the one after the last taken over, a piece is
+// looked for among: up to so many changed or gone in between are passed over, and a piece new
+// in this frame leaves the next to be found where it was.
 constexpr std::size_t lookAhead = 8;
 
 }  // namespace
@@ -201,7 +202,6 @@ bool FrameRecord::beginPiece(const void* key, std::size_t bytes) {
       return false;
     }
   }
-  lookFrom = std::min(lastFrame.size(), lookFrom + 1);  // the piece there changed, most likely
   pieces.push_back(Piece{
       static_cast<std::uint32_t>(count), 0, ownPrimitives, static_cast<std::uint32_t>(own.size()),
       static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(bytes)});
