@@ -389,6 +389,8 @@ struct Step {
   std::function<void(KelpwiseApp&)> change;
   int width = 512;
   int height = 512;
+  // A quiet tick follows the frame, in which the presenter may build a layer ahead.
+  bool quietAfter = false;
 };
 
 // Frames of one editor presented as the window presents them, over a kept layer where the
@@ -440,6 +442,9 @@ std::vector<FramePresenter::Way> presentAgainstWhole(Context& ctx, const std::ve
     SCOPED_TRACE(wayName(ways.back()));
     if (ways.back() != FramePresenter::Way::notPresented) {
       EXPECT_TRUE(samePixels(expected, ctx.session.readBack(), width, "whole", "layered"));
+    }
+    if (step.quietAfter) {
+      presenter.prepareLayer(*ctx.window);
     }
   }
   if (width != settings.windowWidth || height != settings.windowHeight) {
@@ -559,8 +564,16 @@ TEST_P(PixelIdentity, AppendsAndDeletesOverTheKeptLayerMatchWholeFrames) {
   for (int i = 0; i < 9; ++i) {
     steps.push_back({"deleted", [](KelpwiseApp& app) { app.controlPoints.pop_back(); }});
   }
-  const auto ways = presentAgainstWhole(*ctx, points, steps);
+  auto ways = presentAgainstWhole(*ctx, points, steps);
   EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 10);
+  // After a quiet tick the first appends are drawn over a layer built ahead, which has room for
+  // three discs more between its last disc and first segment.
+  steps.front().quietAfter = true;
+  ways = presentAgainstWhole(*ctx, points, steps);
+  ASSERT_GE(ways.size(), 4u);
+  for (std::size_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(wayName(ways[i]), wayName(FramePresenter::Way::overLayer)) << "append " << i;
+  }
   std::string all;
   for (FramePresenter::Way way : ways) {
     all += wayName(way) + "; ";

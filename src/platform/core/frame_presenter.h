@@ -59,6 +59,13 @@ class FramePresenter {
   // whatever the back buffer holds, so it is always presented.
   bool present(FrameDrawing& target);
 
+  // For a tick with nothing to do: after a frame presented whole, keeps a layer of the frame on
+  // screen without its end, where appending changes a frame (the last segments and one more), so
+  // that the first such change is drawn over it rather than whole. Draws into target's back
+  // buffer what is on screen, and nothing when the frame is not worth a layer; true when it kept
+  // one. Once a frame.
+  bool prepareLayer(FrameDrawing& target);
+
   // How the last frame was presented, or not.
   Way lastWay() const { return way; }
 
@@ -75,8 +82,9 @@ class FramePresenter {
   bool layerKept = false;
   FrameRecord layerFrame;
   Places leftOut;
-  OverLayers over;  // what the frame draws over the layer
-  Places changed;   // reused for the places a new layer leaves out
+  OverLayers over;          // what the frame draws over the layer
+  Places changed;           // reused for the places a new layer leaves out
+  bool shownWhole = false;  // the frame on screen was presented whole, and no layer is of it
 };
 
 }  // namespace kelpwise
