@@ -1042,7 +1042,7 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
              {{discsAndLines(2400, 2400), whole},
               {discsAndLines(2399, 2399), fresh, Event::quiet},
               {discsAndLines(2398, 2398), over}});
-  expectWays("no layer ahead of a frame drawn over one, nor without layers",
+  expectWays("no layer ahead of a frame drawn over one",
              {{discs(3000), whole},
               {discs(3000, {{7, 1}}), fresh},
               {discs(3000, {{7, 2}}), over, Event::quiet},
