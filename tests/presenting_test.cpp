@@ -1047,6 +1047,11 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
               {discs(3000, {{7, 1}}), fresh},
               {discs(3000, {{7, 2}}), over, Event::quiet},
               {discs(3000, {{7, 3}}), over, Event::quiet}});
+  expectWays("no layer ahead of a forced frame that fits the layer kept",
+             {{discs(3000), whole},
+              {discs(3000, {{7, 1}}), fresh},
+              {discs(3000, {{7, 1}}), whole, Event::force},
+              {discs(3000, {{7, 2}}), over, Event::quiet}});
   expectWays("no layer ahead of a frame too small for one",
              {{discs(100), whole}, {discs(100, {{7, 1}}), whole, Event::quiet}});
   expectWays(
