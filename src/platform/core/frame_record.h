@@ -139,7 +139,7 @@ class FrameRecord : public StateKeepingGraphics {
   };
   static constexpr std::uint32_t ownPrimitives = 0xFFFFFFFFu;
 
-  // The primitives of pieces[index] from the place on, and how many follow in it.
+  // The primitives of the piece holding a place, from that place on, and how many follow in it.
   struct Stretch {
     const RecordedPrimitive* data;
     std::size_t length;
@@ -162,7 +162,7 @@ class FrameRecord : public StateKeepingGraphics {
   std::vector<unsigned char> keys;
   std::size_t count = 0;
   bool clearsMidFrame = false;  // a clear after the frame's first primitive
-  // The piece being drawn: its index in pieces, and the state it began in.
+  // A piece is being drawn (the last of pieces), begun in openedIn; pieces begun inside it.
   bool pieceOpen = false;
   std::size_t nested = 0;
   DrawState openedIn;

@@ -261,7 +261,7 @@ void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
                FramePresenter& presenter, WindowDrawing& drawing, const Settings& settings) {
   const double period = settings.frameRate > 0.0 ? 1.0 / settings.frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
-  double lastFrame = glfwGetTime();
+  double lastFrameAt = glfwGetTime();
   while (!driver.quitRequested() && !glfwWindowShouldClose(window) && !pointer.windowDestroyed()) {
     // Where the application's frame follows its callbacks alone, a tick without one would
     // record and compare the same frame again: skipped, unless the window needs a present.
@@ -273,8 +273,8 @@ void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
       if (!stateOf(window).oversize && presenter.present(drawing)) {
         glfwSwapBuffers(window);
       }
-      lastFrame = glfwGetTime();
-    } else if (glfwGetTime() - lastFrame >= quietBeforeLayer && !stateOf(window).oversize) {
+      lastFrameAt = glfwGetTime();
+    } else if (glfwGetTime() - lastFrameAt >= quietBeforeLayer && !stateOf(window).oversize) {
       presenter.prepareLayer(drawing);  // once after a whole frame; no swap, nothing changed
     }
     waitForFrame(window, driver, due, period);
