@@ -28,10 +28,11 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION math)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # GLFW, linked in statically, loads these at run time, which dpkg-shlibdeps cannot see: GLX and
-  # the X11 extensions it uses, and for Wayland its client libraries, EGL and libdecor.
+  # GLFW, linked in statically, loads these at run time, which dpkg-shlibdeps cannot see: GLX
+  # (libGLX.so.0, the first it tries, which brings Mesa's) and the X11 extensions it uses, and for
+  # Wayland its client libraries, EGL and libdecor.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgl1, libx11-xcb1, libxcursor1, libxext6, libxi6, libxinerama1, libxrandr2, libxrender1")
+    "libglx0, libx11-xcb1, libxcursor1, libxext6, libxi6, libxinerama1, libxrandr2, libxrender1")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libwayland-client0, libwayland-cursor0, libwayland-egl1, \
 libxkbcommon0, libegl1, libdecor-0-0, libdecor-0-plugin-1-cairo")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -5,9 +5,12 @@ export DEBIAN_FRONTEND=noninteractive
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building and running the tool needs; GLFW itself is built from source (glfw.sh), with
-# what that needs and what it loads on Wayland. rsvg-convert and Python render the window's icon
-# from its SVG at build time.
-run_packages=(cmake make g++ libgl-dev libgl1-mesa-dri libx11-dev librsvg2-bin python3)
+# what that needs and what it loads on Wayland. The tool links libOpenGL.so.0 (libopengl-dev),
+# the GL without a window system, so that one program serves GLX and EGL contexts alike; the GL
+# headers come with libgl-dev. rsvg-convert and Python render the window's icon from its SVG at
+# build time.
+run_packages=(cmake make g++ libopengl-dev libgl-dev libgl1-mesa-dri libx11-dev librsvg2-bin
+  python3)
 # What the tests add: a display server, input through xdotool, Python's X protocol library
 # (XTEST input, pixels, X's DAMAGE extension to see what is drawn into a window), a window
 # manager, keyboard layouts and the tool to switch them, the test and benchmark libraries, the

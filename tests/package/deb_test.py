@@ -22,10 +22,9 @@ from packages import package_from  # noqa: E402
 APP_ID = "org.kelpwise.Kelpwise"
 SOURCE = None
 DOC = "usr/share/doc/kelpwise/"
-# What the tool links, which dpkg-shlibdeps must have named, and what the GLFW linked into it loads
-# at run time on X11 (libgl1 brings the GL driver), named by the package itself.
-LINKED = ["libc6", "libgcc-s1", "libopengl0", "libstdc++6", "libx11-6"]
-LOADED = ["libgl1", "libx11-xcb1", "libxcursor1", "libxext6", "libxi6", "libxinerama1",
+# What the GLFW linked into the tool loads at run time on X11 (libglx0 brings the GL driver), which
+# no tool can read from the program; what it links is read from the program by dpkg-shlibdeps.
+LOADED = ["libglx0", "libx11-xcb1", "libxcursor1", "libxext6", "libxi6", "libxinerama1",
           "libxrandr2", "libxrender1"]
 # What it loads on Wayland.
 RECOMMENDED = ["libdecor-0-0", "libdecor-0-plugin-1-cairo", "libegl1", "libwayland-client0",
@@ -67,6 +66,25 @@ class DebianPackageTest(unittest.TestCase):
         metainfo = ET.parse(self.path("usr/share/metainfo/%s.metainfo.xml" % APP_ID))
         self.assertEqual(metainfo.find("releases/release").get("version"), version)
 
+    def linked_packages(self):
+        """The packages dpkg-shlibdeps finds for the libraries the packaged program links."""
+        with tempfile.TemporaryDirectory(prefix="kelpwise-shlibdeps-") as scratch:
+            os.mkdir(os.path.join(scratch, "debian"))
+            with open(os.path.join(scratch, "debian", "control"), "w") as control:
+                control.write("Source: kelpwise\n\nPackage: kelpwise\nArchitecture: any\n")
+            out = run("dpkg-shlibdeps", "-O", self.path("usr/bin/kelpwise"), cwd=scratch,
+                      text=True).stdout
+        found = re.search(r"^shlibs:Depends=(.*)$", out, re.MULTILINE)
+        self.assertIsNotNone(found, out)
+        return sorted(re.match(r"[^\s(]+", d.strip()).group(0) for d in found.group(1).split(","))
+
+    def test_program_links_the_gl_without_a_window_system(self):
+        """libOpenGL.so.0, and not the legacy libGL.so.1 that a machine without it would link."""
+        dynamic = run("readelf", "--dynamic", self.path("usr/bin/kelpwise"), text=True).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+        self.assertIn("libOpenGL.so.0", needed)
+        self.assertNotIn("libGL.so.1", needed)
+
     def test_control_names_the_package_and_what_it_needs(self):
         c = self.control
         self.assertEqual((c["Package"], c["Architecture"], c["Section"]),
@@ -74,7 +92,9 @@ class DebianPackageTest(unittest.TestCase):
         self.assertRegex(c["Maintainer"], r"^[^<]+ <[^@>\s]+@[^>\s]+>$")
         depends = {re.match(r"[^\s(]+", d.strip()).group(0): d.strip()
                    for d in c["Depends"].split(",")}
-        self.assertEqual(sorted(depends), sorted(LINKED + LOADED))
+        linked = self.linked_packages()
+        self.assertIn("libopengl0", linked)
+        self.assertEqual(sorted(depends), sorted(set(linked + LOADED)))
         recommends = sorted(d.strip() for d in c["Recommends"].split(","))
         self.assertEqual(recommends, RECOMMENDED)
         synopsis, *body = self.description.splitlines()
