@@ -10,7 +10,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "each, is built from a polyline with mitred joins. Place and drag control"
   "points with the mouse; every frame draws, for every segment, the"
   "construction of its quad and its outline at the current half width.")
-set(CPACK_PACKAGE_HOMEPAGE_URL ${KELPWISE_HOMEPAGE})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)  # the debug sections are half the program's size
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)

@@ -1,6 +1,7 @@
 """What `cmake --install` gives a Linux desktop: the tool, its menu entry, its scalable icon and
 its AppStream metainfo where the desktop looks for them, consistent with each other, and valid
-by Debian's own validators (desktop-file-validate, appstreamcli without network).
+by Debian's own validators (desktop-file-validate, appstreamcli, which reaches every URL the
+metainfo names).
 
 Usage: install_test.py BUILD_DIR
 """
@@ -60,7 +61,7 @@ class InstallTest(unittest.TestCase):
 
     def test_metainfo_is_valid_and_names_the_desktop_entry_and_binary(self):
         metainfo = self.installed("share", "metainfo", APP_ID + ".metainfo.xml")
-        self.validate("appstreamcli", "validate", "--no-net", metainfo)
+        self.validate("appstreamcli", "validate", metainfo)
         root = ET.parse(metainfo).getroot()
         self.assertEqual(root.findtext("id"), APP_ID)
         launchable = root.find("launchable")

@@ -1,7 +1,7 @@
 """The Debian package as a user gets it: named by its version, its Depends computed, every file a
 desktop needs in place under /usr with the copyright and changelog Debian asks for, the program
-stripped, the version the same in the file name, the control file, the changelog and the
-metainfo's release, and lintian finding no error.
+stripped, the version and its release date the same in the file name, the control file, the
+changelog, the metainfo's release and the manual page, and lintian finding no error.
 
 Usage: deb_test.py DEB | BUILD_DIR   (a build: the package is made with CPack first)
 """
@@ -10,6 +10,7 @@ import configparser
 import gzip
 import os
 import re
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -56,15 +57,24 @@ class DebianPackageTest(unittest.TestCase):
         self.assertTrue(os.path.isfile(path), relative + " is not in the package")
         return path
 
-    def test_one_version_in_the_name_control_changelog_and_metainfo(self):
+    def test_one_version_and_release_date_throughout(self):
+        """In the file name, the control file, the changelog, the metainfo and the manual page."""
         version = self.control["Version"]
         if self.build_version is not None:
             self.assertEqual(version, self.build_version)
         self.assertEqual(os.path.basename(self.deb), "kelpwise_%s_amd64.deb" % version)
         with gzip.open(self.path(DOC + "changelog.gz"), "rt") as changelog:
-            self.assertTrue(changelog.readline().startswith("kelpwise (%s) " % version))
+            entry = changelog.read()
+        self.assertTrue(entry.startswith("kelpwise (%s) " % version))
         metainfo = ET.parse(self.path("usr/share/metainfo/%s.metainfo.xml" % APP_ID))
-        self.assertEqual(metainfo.find("releases/release").get("version"), version)
+        release = metainfo.find("releases/release")
+        self.assertEqual(release.get("version"), version)
+        date = release.get("date")
+        signed = re.search(r"^ -- .*>  (.*)$", entry, re.MULTILINE).group(1)
+        self.assertEqual(run("date", "-u", "-I", "-d", signed, text=True).stdout.strip(), date)
+        with gzip.open(self.path("usr/share/man/man1/kelpwise.1.gz"), "rt") as page:
+            title = page.readline()
+        self.assertEqual(shlex.split(title)[3:5], [date, "Kelpwise " + version])
 
     def linked_packages(self):
         """The packages dpkg-shlibdeps finds for the libraries the packaged program links."""
@@ -138,7 +148,7 @@ class DebianPackageTest(unittest.TestCase):
     def test_desktop_files_valid_and_the_entry_names_the_window_class(self):
         entry_path = self.path("usr/share/applications/%s.desktop" % APP_ID)
         run("desktop-file-validate", entry_path)
-        run("appstreamcli", "validate", "--no-net",
+        run("appstreamcli", "validate",  # with the network: every URL it names must be reachable
             self.path("usr/share/metainfo/%s.metainfo.xml" % APP_ID))
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
