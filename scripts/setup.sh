@@ -15,17 +15,18 @@ run_packages=(cmake make g++ libopengl-dev libgl-dev libgl1-mesa-dri libx11-dev 
 # (XTEST input, pixels, X's DAMAGE extension to see what is drawn into a window), a window
 # manager, keyboard layouts and the tool to switch them, the test and benchmark libraries, the
 # scripting the window tests are written in, taskset to pin the benchmarks to two cores, and the
-# fuzzer's compiler; weston, the Wayland compositor the Wayland tests nest in Xvfb.
+# fuzzer's compiler; weston, the Wayland compositor the Wayland tests nest in Xvfb; ImageMagick
+# to read images (the icon rendered from its SVG, the Windows build's screen).
 test_packages=(xvfb xdotool python3-xlib openbox xkb-data x11-xkb-utils libgtest-dev
-  libbenchmark-dev python3 procps util-linux clang libclang-rt-14-dev valgrind weston)
+  libbenchmark-dev python3 procps util-linux clang libclang-rt-14-dev valgrind weston imagemagick)
 # What the Windows build needs (scripts/windows): the mingw-w64 compilers, apt's keyring and
 # dpkg-source to fetch and unpack Debian's GLFW source package, Debian's GoogleTest sources, and
 # icotool for the program's icon.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix debian-archive-keyring
   dpkg-dev xz-utils patch googletest icoutils)
-# What testing it adds: Wine to run it, xwd and ImageMagick to read the screen it draws; and the
-# validators of the Linux desktop files.
-windows_test_packages=(wine wine64 x11-apps imagemagick)
+# What testing it adds: Wine to run it, xwd to take the screen it draws; and the validators of
+# the Linux desktop files.
+windows_test_packages=(wine wine64 x11-apps)
 desktop_test_packages=(desktop-file-utils appstream)
 # What packaging adds (scripts/package): Debian's build flags and dpkg-shlibdeps (dpkg-dev),
 # lintian to check the package, unzip to check the Windows zip.

@@ -149,8 +149,10 @@ class RandomInput:
 
     def resize(self, width, height):
         self.xdotool("windowsize", self.t.window, str(width), str(height), check=False)
-        if width > 0 and height > 0:
-            wait_until(lambda: self.t.geometry()[2:] == (width, height), timeout=10)
+        if width > 0 and height > 0 and not wait_until(
+                lambda: self.t.geometry()[2:] == (width, height), timeout=10):
+            raise AssertionError("the window is %s, not the %s asked for" %
+                                 (self.t.geometry()[2:], (width, height)))
         self.update_geometry()
 
     def step(self):

@@ -122,11 +122,15 @@ class EnormousWindowTest(ToolTest):
             except XlibError:  # the window went with the tool
                 return False
 
-        # The tool asks for a size it can draw instead.
-        wait_until(lambda: size_or_gone() != (32767, 32767))
-        size = size_or_gone()
+        def answered():
+            """The size the tool asked for instead, once neither the old nor the requested one."""
+            size = size_or_gone()
+            return size if size not in [(512, 512), (32767, 32767)] else None
+
+        size = wait_until(answered)
         if t.proc.poll() is not None:
             self.fail("the tool ended: %s" % t.proc.stderr.read())
+        self.assertTrue(size, "the window stayed at %s" % (size_or_gone(),))
         self.assertLess(max(size), 32767)
         request_size(t, 512, 512)
         self.assertTrue(wait_until(lambda: t.geometry()[2:] == (512, 512)),

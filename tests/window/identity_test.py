@@ -1,6 +1,7 @@
 """What a desktop knows the running window by, as installed: its X11 class and instance are the
 installed desktop entry's StartupWMClass (so that a dock groups the window with its entry and
-shows the entry's icon), and the window carries its own icon at 16, 32, 48 and 256 pixels.
+shows the entry's icon), and the window carries its own icon at 16, 32, 48 and 256 pixels, each
+pixel for pixel the installed SVG rendered at that size.
 
 Usage: identity_test.py BUILD_DIR
 """
@@ -34,6 +35,18 @@ def icons_of(conn, window):
     return icons
 
 
+def svg_pixels(svg, size):
+    """The SVG rendered at size x size by rsvg-convert, as the build renders it, read by
+    ImageMagick: rows of ARGB words, as _NET_WM_ICON holds them."""
+    png = subprocess.run(["rsvg-convert", "--width", str(size), "--height", str(size), svg],
+                         check=True, capture_output=True, timeout=60).stdout
+    rgba = subprocess.run(["convert", "png:-", "-depth", "8", "rgba:-"], input=png, check=True,
+                          capture_output=True, timeout=60).stdout
+    words = [a << 24 | r << 16 | g << 8 | b for r, g, b, a in
+             (rgba[i:i + 4] for i in range(0, len(rgba), 4))]
+    return [words[y * size:(y + 1) * size] for y in range(size)]
+
+
 class InstalledWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -65,17 +78,20 @@ class InstalledWindowTest(unittest.TestCase):
         self.assertEqual((instance, klass),
                          (self.entry["StartupWMClass"], self.entry["StartupWMClass"]))
 
-    def test_icon_holds_every_size_drawn_from_the_svg(self):
+    def test_icon_at_every_size_is_the_installed_svg_rendered_at_that_size(self):
         icons = icons_of(self.xvfb.connection(), self.tool.xwindow)
         self.assertEqual(sorted(icons), [(s, s) for s in ICON_SIZES])
+        svg = os.path.join(self.scratch.name, "share", "icons", "hicolor", "scalable", "apps",
+                           self.entry["Icon"] + ".svg")
         for size in ICON_SIZES:
-            rows = icons[(size, size)]
             with self.subTest(size=size):
-                # The corner lies outside the rounded square: transparent; its middle is drawn.
-                self.assertEqual(rows[0][0] >> 24, 0)
-                self.assertEqual(rows[size // 2][size // 2] >> 24, 0xFF)
-        # The first control point's red disc, at (26, 92) of the SVG's 128 x 128.
-        self.assertEqual(icons[(256, 256)][184][52], 0xFFFF0000)
+                expected = svg_pixels(svg, size)
+                wrong = [(x, y) for y in range(size) for x in range(size)
+                         if icons[(size, size)][y][x] != expected[y][x]]
+                self.assertEqual(wrong[:5], [], "%d of %d pixels differ, the first: %s" % (
+                    len(wrong), size * size,
+                    ["(%d, %d) %08X, not %08X" % (x, y, icons[(size, size)][y][x],
+                                                 expected[y][x]) for x, y in wrong[:5]]))
 
 
 if __name__ == "__main__":

@@ -203,7 +203,10 @@ class Tool:
         # The window is usable once its first frame shows: white, from a pixel on the screen
         # whatever the window's size.
         x, y = min(self.width // 2, 100), min(self.height // 2, 100)
-        wait_until(lambda: self.pixel(x, y) == (255, 255, 255))
+        if not wait_until(lambda: self.pixel(x, y) == (255, 255, 255), timeout=20):
+            self.close()
+            raise RuntimeError("the window showed no first frame: (%d, %d) is %r, not white" %
+                               (x, y, self.pixel_or_gone(x, y)))
 
     def _find(self):
         if self.proc.poll() is not None:
@@ -230,6 +233,12 @@ class Tool:
     def pixel(self, x, y):
         data = self.xwindow.get_image(x, y, 1, 1, X.ZPixmap, 0xffffffff).data
         return data[2], data[1], data[0]
+
+    def pixel_or_gone(self, x, y):
+        try:
+            return self.pixel(x, y)
+        except XlibError:
+            return None
 
     # Input at client coordinates, sent as absolute screen ones (xdotool cannot take
     # negative window-relative coordinates).
