@@ -296,8 +296,7 @@ void retainFreedHeapMemory() {
 
 int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appName) {
   glfwSetErrorCallback(recordGlfwError);
-  chooseWindowSystem();
-  if (!glfwInit()) {
+  if (!initWindowSystem()) {
     fail("cannot open a window");
     return 1;
   }

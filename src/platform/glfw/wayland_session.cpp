@@ -18,12 +18,29 @@ struct wl_display* glfwGetWaylandDisplay(void) __attribute__((weak));
 
 namespace kelpwise {
 
-void chooseWindowSystem() {
+namespace {
+bool setIn(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+}  // namespace
+
+bool initWindowSystem() {
 #if !defined(_WIN32)
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  glfwInitHint(GLFW_PLATFORM,
-               wayland != nullptr && *wayland != '\0' ? GLFW_PLATFORM_WAYLAND : GLFW_PLATFORM_X11);
+  // A session variable left from a Wayland session names a socket that is gone: X11 then, as
+  // GLFW's own choice would, and as quietly.
+  if (setIn("WAYLAND_DISPLAY")) {
+    glfwInitHint(GLFW_PLATFORM, GLFW_PLATFORM_WAYLAND);
+    if (glfwInit()) {
+      return true;
+    }
+    if (!setIn("DISPLAY")) {
+      return false;
+    }
+  }
+  glfwInitHint(GLFW_PLATFORM, GLFW_PLATFORM_X11);
 #endif
+  return glfwInit() == GLFW_TRUE;
 }
 
 bool onWayland() {

@@ -4,9 +4,11 @@
 
 namespace kelpwise {
 
-// Before glfwInit: Wayland where the session offers it (WAYLAND_DISPLAY set), else X11; on
-// Windows, Windows. GLFW 3.4 on its own tries Wayland first even in an X11 session.
-void chooseWindowSystem();
+// glfwInit on Wayland where the session offers one that can be connected to (WAYLAND_DISPLAY set
+// and not empty), else on X11; on Windows, Windows. GLFW 3.4 on its own tries Wayland first even
+// in an X11 session, and with XDG_SESSION_TYPE=wayland never falls back. False when none could be
+// had; the last GLFW error then says why.
+bool initWindowSystem();
 
 // GLFW runs on Wayland (GLFW initialised).
 bool onWayland();
