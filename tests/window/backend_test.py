@@ -10,6 +10,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scale_test import set_xft_dpi  # noqa: E402
 from xsession import Tool, ToolTestCase, Xvfb, run_tests  # noqa: E402
 
 RED = (255, 0, 0)
@@ -35,6 +36,29 @@ class WindowSystemTest(unittest.TestCase):
                 self.addCleanup(tool.close)
                 tool.click(100, 100)
                 tool.wait_shows(lambda p: p[100][100] == RED, "the point placed on X11")
+                tool.key("Escape")
+                self.assertEqual(tool.wait_exit(), 0)
+                self.assertEqual(tool.proc.stderr.read(), "")
+
+
+class ContentScaleTest(unittest.TestCase):
+    def test_an_xft_dpi_no_screen_has_is_taken_as_the_default(self):
+        # 1 and 1000 gave windows of 5 x 5 and 5333 x 5333; the others a size X refuses, and
+        # Xlib's message.
+        for dpi in ("0", "1", "-96", "abc", "1000", "6400"):
+            with self.subTest(dpi=dpi):
+                xvfb = Xvfb()
+                self.addCleanup(xvfb.close)
+                set_xft_dpi(xvfb, dpi)
+                tool = Tool(xvfb, ToolTestCase.TOOL)
+                self.addCleanup(tool.close)
+                self.assertEqual((tool.width, tool.height), (512, 512))
+                tool.key("c", "o")
+                tool.click(100, 100)
+                pixels = tool.wait_shows(lambda p: p[100][100] == RED, "the point placed")
+                # A disc of radius 5, as at 1x.
+                self.assertEqual([pixels[100][x] == RED for x in (94, 96, 104, 106)],
+                                 [False, True, True, False])
                 tool.key("Escape")
                 self.assertEqual(tool.wait_exit(), 0)
                 self.assertEqual(tool.proc.stderr.read(), "")

@@ -26,7 +26,7 @@ def set_xft_dpi(xvfb, dpi):
     connect."""
     conn = xvfb.connection()
     conn.screen().root.change_property(conn.intern_atom("RESOURCE_MANAGER"), Xatom.STRING, 8,
-                                       b"Xft.dpi:\t%d\n" % dpi)
+                                       ("Xft.dpi:\t%s\n" % dpi).encode())
     conn.sync()
 
 

@@ -50,6 +50,17 @@ int onConnectionBroken(Display* display) {
   std::_Exit(1);
 }
 
+// Xlib's default ends the process with five lines of its own; GLFW 3.4 installs a handler only
+// around the requests it expects to fail (_glfwGrabErrorHandlerX11, src/x11_init.c), and puts this
+// one back after.
+int onXError(Display* display, XErrorEvent* error) {
+  char text[256] = "";
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "kelpwise: X error on display %s: %s (request %d.%d)\n",
+               DisplayString(display), text, error->request_code, error->minor_code);
+  std::_Exit(1);
+}
+
 using WireToEvent = Bool (*)(Display*, XEvent*, xEvent*);
 
 constexpr int hookedTypes[] = {MotionNotify, EnterNotify, ButtonPress, ButtonRelease,
@@ -149,6 +160,7 @@ std::size_t takenOffQueue(std::size_t read, std::size_t stillQueued) {
 
 void endOnLostDisplay() {
   XSetIOErrorHandler(onConnectionBroken);
+  XSetErrorHandler(onXError);
 }
 
 void ignoreErrorsOfGoneWindow() {

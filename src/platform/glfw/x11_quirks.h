@@ -12,9 +12,9 @@ namespace kelpwise {
 
 class AppDriver;
 
-// From here on, a broken connection to the X server (the server killed or shut down) ends the
-// process at once with one line on standard error naming the display, and exit code 1, rather
-// than with Xlib's own message.
+// From here on, a broken connection to the X server (the server killed or shut down), or an X
+// error, ends the process at once with one line on standard error naming the display, and exit
+// code 1, rather than with Xlib's own message.
 void endOnLostDisplay();
 
 // From here on, X errors are ignored instead of ending the process: for tearing down a window
