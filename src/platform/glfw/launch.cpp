@@ -24,8 +24,7 @@
 #include "platform/glfw/glfw_input.h"
 #include "platform/glfw/glfw_window.h"
 #include "platform/glfw/startup_failure.h"
-#include "platform/glfw/wayland_session.h"
-#include "platform/glfw/x11_quirks.h"
+#include "platform/glfw/window_system.h"
 
 namespace kelpwise {
 
@@ -45,7 +44,6 @@ void fail(const char* what) {
 // What the callbacks reach through the window's user pointer.
 struct WindowState {
   AppDriver& driver;
-  X11PointerEvents& pointer;
   FramePresenter& presenter;
   SizeLimit sizeLimit;
   // Larger than the context can draw, until the size asked for instead comes: a frame drawn
@@ -82,13 +80,6 @@ WindowState& stateOf(GLFWwindow* window) {
   return *static_cast<WindowState*>(glfwGetWindowUserPointer(window));
 }
 
-// Every callback that reaches the driver first delivers the pointer events that came before the
-// one being dispatched, so that the driver sees them all in the order the server sent them.
-AppDriver& deliverPointerEventsFirst(WindowState& state) {
-  state.pointer.deliverDispatched(state.driver);
-  return state.driver;
-}
-
 // Logical pixel (x, y) of the client area at vertex (x, y), origin top-left, y down, whatever
 // framebuffer pixels it covers.
 void setViewportAndProjection(const WindowState& state) {
@@ -108,10 +99,8 @@ void readContentScale(GLFWwindow* window, WindowState& state) {
   }
   state.scaleX = x > 0.0f ? x : 1.0f;
   state.scaleY = y > 0.0f ? y : 1.0f;
-  state.pointer.setContentScale(state.scaleX, state.scaleY);
 }
 
-// Only where the pointer events do not come from X (x11_quirks.h says why).
 void onCursorPos(GLFWwindow* window, double x, double y) {
   const WindowState& state = stateOf(window);
   state.driver.cursorMoved(x / state.scaleX, y / state.scaleY);
@@ -127,7 +116,7 @@ void onMouseButton(GLFWwindow* window, int button, int action, int) {
 }
 
 void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
-  AppDriver& driver = deliverPointerEventsFirst(stateOf(window));
+  AppDriver& driver = stateOf(window).driver;
   const int code = keyCodeFromGlfw(key, mods, glfwGetKeyName(key, scancode));
   if (action == GLFW_RELEASE) {
     driver.keyReleased(code);
@@ -137,7 +126,7 @@ void onKey(GLFWwindow* window, int key, int scancode, int action, int mods) {
 }
 
 void onScroll(GLFWwindow* window, double, double y) {
-  deliverPointerEventsFirst(stateOf(window)).wheelTurned(y);
+  stateOf(window).driver.wheelTurned(y);
 }
 
 // GLFW calls this before it synthesises a release of every held button and key
@@ -145,7 +134,7 @@ void onScroll(GLFWwindow* window, double, double y) {
 // the last position it saw, and ignores those releases.
 void onFocus(GLFWwindow* window, int focused) {
   if (!focused) {
-    deliverPointerEventsFirst(stateOf(window)).releaseMissed();
+    stateOf(window).driver.releaseMissed();
   }
 }
 
@@ -162,15 +151,14 @@ void onWindowSize(GLFWwindow* window, int width, int height) {
   state.height = height;
   readContentScale(window, state);
   setViewportAndProjection(state);
-  deliverPointerEventsFirst(state).resized(state.logicalWidth(), state.logicalHeight());
+  state.driver.resized(state.logicalWidth(), state.logicalHeight());
   state.presenter.forceNextPresent();
 }
 
 // Moved to a monitor of another scale: on Windows the size that follows it came first; on
-// Wayland the framebuffer's size follows it. The pointer events before it were at the old scale.
+// Wayland the framebuffer's size follows it.
 void onContentScale(GLFWwindow* window, float, float) {
   WindowState& state = stateOf(window);
-  deliverPointerEventsFirst(state);
   readContentScale(window, state);
   setViewportAndProjection(state);
   state.driver.resized(state.logicalWidth(), state.logicalHeight());
@@ -200,18 +188,16 @@ void onIconify(GLFWwindow* window, int iconified) {
   WindowState& state = stateOf(window);
   state.presenter.setIconified(iconified != 0);
   if (iconified) {
-    deliverPointerEventsFirst(state).resized(0, 0);
+    state.driver.resized(0, 0);
     return;
   }
   setViewportAndProjection(state);
-  deliverPointerEventsFirst(state).resized(state.logicalWidth(), state.logicalHeight());
+  state.driver.resized(state.logicalWidth(), state.logicalHeight());
 }
 
-void installCallbacks(GLFWwindow* window, bool pointerFromGlfw) {
-  if (pointerFromGlfw) {  // else the X events themselves reach the driver
-    glfwSetCursorPosCallback(window, onCursorPos);
-    glfwSetMouseButtonCallback(window, onMouseButton);
-  }
+void installCallbacks(GLFWwindow* window) {
+  glfwSetCursorPosCallback(window, onCursorPos);
+  glfwSetMouseButtonCallback(window, onMouseButton);
   glfwSetScrollCallback(window, onScroll);
   glfwSetKeyCallback(window, onKey);
   glfwSetInputMode(window, GLFW_LOCK_KEY_MODS, GLFW_TRUE);  // Num Lock for the keypad's Delete
@@ -257,12 +243,12 @@ constexpr double quietBeforeLayer = 0.5;
 // (Xvfb, a display faster than 60 Hz, a driver that ignores the swap interval). Every frame is
 // drawn into the presenter's record; only one that must be presented reaches OpenGL and the
 // swap.
-void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
-               FramePresenter& presenter, WindowDrawing& drawing, const Settings& settings) {
+void runFrames(GLFWwindow* window, AppDriver& driver, FramePresenter& presenter,
+               WindowDrawing& drawing, const Settings& settings) {
   const double period = settings.frameRate > 0.0 ? 1.0 / settings.frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   double lastFrameAt = glfwGetTime();
-  while (!driver.quitRequested() && !glfwWindowShouldClose(window) && !pointer.windowDestroyed()) {
+  while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
     // Where the application's frame follows its callbacks alone, a tick without one would
     // record and compare the same frame again: skipped, unless the window needs a present.
     const bool sameFrame = settings.framesFollowCallbacks && !driver.calledSinceFrame() &&
@@ -278,7 +264,6 @@ void runFrames(GLFWwindow* window, AppDriver& driver, X11PointerEvents& pointer,
       presenter.prepareLayer(drawing);  // once after a whole frame; no swap, nothing changed
     }
     waitForFrame(window, driver, due, period);
-    pointer.deliverDispatched(driver);  // those dispatched after the last other event
   }
 }
 
@@ -300,7 +285,7 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     fail("cannot open a window");
     return 1;
   }
-  endOnLostDisplay();
+  endOnX11Failure();
   const Settings settings = AppDriver::configure(*app, appName);
 
   // The frames are multisampled offscreen and resolved into the window, which needs no samples.
@@ -323,11 +308,10 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     WindowDrawing drawing(glfwGetProcAddress, renderer.antiAliasing);
     FramePresenter presenter;
     AppDriver driver(*app, presenter.graphics());
-    X11PointerEvents pointer(window);
-    WindowState state{driver, pointer, presenter, sizeLimit};
+    WindowState state{driver, presenter, sizeLimit};
     state.drawing = &drawing;
     glfwSetWindowUserPointer(window, &state);
-    installCallbacks(window, !pointer.active());
+    installCallbacks(window);
     // Other clients find the window by its title: only from here on, with the size limit and the
     // size callback in force, can they resize it. One that found it otherwise and resized it
     // earlier may reach no callback (GLFW read the size after it), so the size now is read.
@@ -351,16 +335,16 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
-    runFrames(window, driver, pointer, presenter, drawing, settings);
-    if (lostWaylandConnection()) {  // as endOnLostDisplay does on X11
+    runFrames(window, driver, presenter, drawing, settings);
+    if (lostWaylandConnection()) {  // as endOnX11Failure does on X11
       std::fprintf(stderr, "kelpwise: lost the connection to Wayland display %s\n",
                    waylandDisplayName());
       std::_Exit(1);
     }
-    destroyed = pointer.windowDestroyed();
+    destroyed = windowDestroyed(window);
     if (destroyed) {
       std::fprintf(stderr, "kelpwise: the window was destroyed by another client\n");
-      ignoreErrorsOfGoneWindow();
+      ignoreX11Errors();
     }
     driver.shutDown();
     glfwSetWindowUserPointer(window, nullptr);  // the state ends with this block
