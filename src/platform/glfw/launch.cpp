@@ -151,7 +151,6 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
     destroyed = windowDestroyed(window);
     if (destroyed) {
       std::fprintf(stderr, "kelpwise: the window was destroyed by another client\n");
-      ignoreX11Errors();
     }
     driver.shutDown();
     glfwSetWindowUserPointer(window, nullptr);  // the state ends with this block

@@ -46,10 +46,6 @@ int onXError(Display* display, XErrorEvent* error) {
                DisplayString(display), text, error->request_code, error->minor_code);
   std::_Exit(1);
 }
-
-int ignoreError(Display*, XErrorEvent*) {
-  return 0;
-}
 #endif
 
 }  // namespace
@@ -92,12 +88,6 @@ bool windowDestroyed([[maybe_unused]] GLFWwindow* window) {
   return false;
 #else
   return glfwGetPlatform() == GLFW_PLATFORM_X11 && glfwGetX11Window(window) == None;
-#endif
-}
-
-void ignoreX11Errors() {
-#if !defined(_WIN32)
-  XSetErrorHandler(ignoreError);
 #endif
 }
 

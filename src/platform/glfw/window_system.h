@@ -25,10 +25,6 @@ void endOnX11Failure();
 // (GLFW then forgets it and requests a close).
 bool windowDestroyed(GLFWwindow* window);
 
-// From here on X errors are ignored: for tearing down what GLFW and the GL driver made for a
-// destroyed window, which fails request by request.
-void ignoreX11Errors();
-
 // GLFW runs on Wayland and its connection to the compositor broke (the compositor killed or
 // ended). False elsewhere.
 bool lostWaylandConnection();
