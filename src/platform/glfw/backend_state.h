@@ -1,5 +1,5 @@
-// The backend's one state and the window's events: the callbacks that pass them to the AppDriver
-// and tell the FramePresenter when the picture may be gone.
+// The backend's one state, and the window's events (window_events.cpp), which the callbacks pass
+// to the AppDriver, telling the FramePresenter when the picture may be gone.
 #pragma once
 
 #include <cmath>
