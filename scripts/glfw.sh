@@ -1,6 +1,6 @@
-# GLFW 3.4 for every build, from Debian 13's glfw3 source package (3.4-3), with the patch
-# glfw-wayland-enter-position.patch, built static once per target into a cache outside the tree
-# and reused:
+# GLFW 3.4 for every build, from Debian 13's glfw3 source package (3.4-3), with our patches
+# (scripts/glfw-*.patch, one fault each, its header says which), built static once per target into
+# a cache outside the tree and reused:
 #   ${XDG_CACHE_HOME:-~/.cache}/kelpwise/linux/prefix     X11 and Wayland, the system's compiler
 #   ${XDG_CACHE_HOME:-~/.cache}/kelpwise/windows/prefix   Win32, mingw-w64 (scripts/windows)
 # The source package is fetched with a private apt set-up (a sources list with one deb-src line
@@ -9,7 +9,7 @@
 
 glfw_version=3.4
 glfw_suite=trixie
-glfw_patch=$top/scripts/glfw-wayland-enter-position.patch
+glfw_patches=("$top"/scripts/glfw-*.patch)
 # What building GLFW for Linux needs: the headers of its X11 and Wayland backends (it loads
 # their libraries at run time), wayland-scanner for its protocols, pkg-config to find them,
 # apt's keyring, dpkg-source and patch to fetch, unpack and patch the source.
@@ -48,7 +48,7 @@ debian_uri() {
 }
 
 # Downloads and unpacks Debian's glfw3 source package (Debian's patches applied) into DIR/glfw,
-# then applies the project's patch.
+# then applies the project's patches.
 fetch_glfw_source() {
   local dir=$1 uri
   uri=$(debian_uri)
@@ -69,15 +69,18 @@ fetch_glfw_source() {
   # apt checked every file against the archive's signed index already; dpkg-source could only
   # check the uploader's signature with a keyring that is not here.
   dpkg-source -q --no-check -x "$dsc" "$dir/glfw" >/dev/null
-  patch -s -d "$dir/glfw" -p1 <"$glfw_patch"
+  local p
+  for p in "${glfw_patches[@]}"; do
+    patch -s -d "$dir/glfw" -p1 <"$p"
+  done
   basename "$dsc" .dsc >"$dir/version"
 }
 
-# What a cached GLFW was built from: source, patch and compiler (a toolchain file, or the
+# What a cached GLFW was built from: source, patches and compiler (a toolchain file, or the
 # system's C compiler), so that a change to any of them rebuilds it.
 glfw_stamp() {
   local source=$1 compiler=$2
-  echo "$source $(sha256sum "$glfw_patch" | cut -c1-16) $(printf '%s' "$compiler" |
+  echo "$source $(cat "${glfw_patches[@]}" | sha256sum | cut -c1-16) $(printf '%s' "$compiler" |
     sha256sum | cut -c1-16)"
 }
 

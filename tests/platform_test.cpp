@@ -12,7 +12,6 @@
 #include "platform/gl/gl_primitives.h"
 #include "platform/glfw/glfw_input.h"
 #include "platform/glfw/glfw_window.h"
-#include "platform/glfw/x11_quirks.h"
 #include "support/recording_graphics.h"
 
 namespace kelpwise {
@@ -214,16 +213,6 @@ TEST(SizeLimit, StartSizesDecidedOnTheFramebuffer) {
         << c.width << " x " << c.height;
   }
 }
-
-#if !defined(_WIN32)
-// Events put back on Xlib's queue never pass the converter: more can be queued than were read.
-TEST(X11PointerCount, TakenOffTheQueueNeverWraps) {
-  EXPECT_EQ(takenOffQueue(5, 2), 5u - 2u);
-  EXPECT_EQ(takenOffQueue(3, 3), 0u);
-  EXPECT_EQ(takenOffQueue(1, 3), 0u);
-  EXPECT_EQ(takenOffQueue(0, 0), 0u);
-}
-#endif
 
 // An application that writes down every callback it receives.
 class Journal : public AppBasic {

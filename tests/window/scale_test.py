@@ -26,7 +26,7 @@ def set_xft_dpi(xvfb, dpi):
     connect."""
     conn = xvfb.connection()
     conn.screen().root.change_property(conn.intern_atom("RESOURCE_MANAGER"), Xatom.STRING, 8,
-                                       b"Xft.dpi:\t%d\n" % dpi)
+                                       ("Xft.dpi:\t%s\n" % dpi).encode())
     conn.sync()
 
 
@@ -128,6 +128,30 @@ class SamePictureTest(ScaleTestCase):
         shown = wait_until(lambda: (lambda s: s if s == expected else None)(wayland.raw()),
                            timeout=15, step=0.1) or wayland.raw()
         self.assertEqual(differing_pixels(expected, shown), 0)
+
+    def test_dashes_at_2x_twice_as_long_as_at_1x(self):
+        def dark(p):
+            return max(p) < 64
+
+        def dash_runs(scale):
+            """The lengths of the dashes and gaps along the stippled cross-section at the first
+            point, between its ends (which a corner disc may cut)."""
+            tool = self.x11_tool(dpi=96 * scale)
+            tool.click(100 * scale, 100 * scale)
+            tool.click(300 * scale, 100 * scale)
+            pixels = tool.wait_shows(lambda p: dark(p[50 * scale][200 * scale]), "the segment")
+            runs = []
+            for y in range(56 * scale, 96 * scale):
+                d = dark(pixels[y][100 * scale])
+                if runs and runs[-1][0] == d:
+                    runs[-1][1] += 1
+                else:
+                    runs.append([d, 1])
+            return [n for _, n in runs[1:-1]]
+
+        at_1x, at_2x = dash_runs(1), dash_runs(2)
+        self.assertGreaterEqual(len(at_1x), 6, at_1x)
+        self.assertEqual(at_2x, [2 * n for n in at_1x])
 
     # Line widths and stipple factors follow the framebuffer pixels per logical pixel: without,
     # lines would stay as thin at 2x and the ink only about twice the 1x ink.
