@@ -722,7 +722,7 @@ TEST_F(Presenting, AForcedPresentDrawsTheUnchangedFrameOnce) {
 TEST_F(Presenting, AForcedFrameDrawsEveryPieceAfresh) {
   const auto inOnePiece = [&](const Calls& calls) {
     presenter.beginFrame();
-    const unsigned char key = 1;  // the same whatever the calls
+    const unsigned char key = 1;               // the same whatever the calls
     presenter.graphics().color4f(1, 0, 0, 1);  // as the calls leave it: the same starting state
     if (presenter.graphics().beginPiece(&key, 1)) {
       play(calls, presenter.graphics());
