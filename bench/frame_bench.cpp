@@ -1,7 +1,8 @@
 // Frame drawing in a real context: the editor's frame drawn batched and drawn one glDrawArrays a
 // row, side by side, on zigzag polylines, with and without multisampling; and the frame record
 // the window draws through: a changed frame recorded and drawn whole as the window draws it
-// (offscreen, then copied), an unchanged one recorded and compared.
+// (offscreen, then copied), a dragged point's frames as the window presents them, an unchanged
+// one recorded and compared.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -268,6 +269,49 @@ void keptLayerBuilt(benchmark::State& state) {
   keptLayer(state, LayerWay::newLayer);
 }
 
+// A drag as the window draws it: range(1) says which point of range(0) in a zigzag, the first
+// (0), the middle (1) or the last (2), moves to and fro a few pixels every frame, each frame
+// recorded and presented; range(2): anti-aliasing level. Each frame ends in glFinish, so wall
+// and process CPU hold the rasterizer's work. whole_share: of the frames, those drawn whole.
+void dragged(benchmark::State& state) {
+  Context& ctx = context(static_cast<int>(state.range(2)));
+  if (!ctx.session.ok() || !ctx.layer->drawsOffscreen()) {
+    state.SkipWithError("no window with an OpenGL context and framebuffer objects on DISPLAY");
+    return;
+  }
+  FramePresenter presenter;
+  KelpwiseApp app;
+  AppDriver driver(app, presenter.graphics());
+  const Settings settings = AppDriver::configure(app, "Kelpwise");
+  driver.start(settings.windowWidth, settings.windowHeight);
+  const auto points = static_cast<std::size_t>(state.range(0));
+  app.controlPoints = scenes::zigzag(points);
+  const std::size_t index = state.range(1) == 0 ? 0 : state.range(1) == 1 ? points / 2 : points - 1;
+  const Vec2 from = app.controlPoints[index];
+  std::size_t n = 0;
+  double whole = 0;
+  auto draw = [&] {
+    ++n;
+    app.controlPoints[index] = Vec2{from.x + static_cast<float>(n % 7), from.y + 3.0f * (n % 2)};
+    presenter.beginFrame();
+    driver.frame();
+    presenter.present(*ctx.layer);
+    glFinish();
+    whole += presenter.lastWay() == FramePresenter::Way::whole ? 1 : 0;
+  };
+  draw();  // whole, the first
+  draw();
+  whole = 0;
+  const double cpuBefore = processCpuSeconds();
+  for (auto _ : state) {
+    draw();
+  }
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["process_cpu_ms"] =
+      benchmark::Counter((processCpuSeconds() - cpuBefore) * 1e3 / frames);
+  state.counters["whole_share"] = benchmark::Counter(whole / frames);
+}
+
 double minimum(const std::vector<double>& v) {
   return *std::min_element(v.begin(), v.end());
 }
@@ -315,6 +359,23 @@ void layerThresholds(benchmark::internal::Benchmark* b) {
       ->MinTime(0.1);
 }
 
+// The first, middle and last point of 100 to 20,000, at both levels.
+void drags(benchmark::internal::Benchmark* b) {
+  for (int level : {static_cast<int>(aaMsaa32), static_cast<int>(aaNone)}) {
+    for (int points : {100, 1000, 5000, 20000}) {
+      for (int which : {0, 1, 2}) {
+        b->Args({points, which, level});
+      }
+    }
+  }
+  b->ArgNames({"points", "which", "aa"})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(0.5)
+      ->ComputeStatistics("min", minimum)
+      ->ComputeStatistics("max", maximum);
+}
+
 BENCHMARK(straight)->Apply(speed);
 BENCHMARK(batched)->Apply(speed);
 BENCHMARK(straightSteep)->Apply(speed);
@@ -324,6 +385,7 @@ BENCHMARK(unchanged)->Apply(idle);
 BENCHMARK(keptLayerWhole)->Apply(layerThresholds);
 BENCHMARK(keptLayerOver)->Apply(layerThresholds);
 BENCHMARK(keptLayerBuilt)->Apply(layerThresholds);
+BENCHMARK(dragged)->Apply(drags);
 
 }  // namespace
 }  // namespace kelpwise

@@ -717,6 +717,28 @@ TEST_F(Presenting, AForcedPresentDrawsTheUnchangedFrameOnce) {
   EXPECT_FALSE(frame(picture));
 }
 
+// A piece whose key misses one of its inputs shows what it drew first until a frame the window
+// system asks for again, which takes no piece over and so draws what the calls draw now.
+TEST_F(Presenting, AForcedFrameDrawsEveryPieceAfresh) {
+  const auto inOnePiece = [&](const Calls& calls) {
+    presenter.beginFrame();
+    const unsigned char key = 1;               // the same whatever the calls
+    presenter.graphics().color4f(1, 0, 0, 1);  // as the calls leave it: the same starting state
+    if (presenter.graphics().beginPiece(&key, 1)) {
+      play(calls, presenter.graphics());
+      presenter.graphics().endPiece();
+    }
+    target.clear();
+    return presenter.present(drawing);
+  };
+  ASSERT_TRUE(inOnePiece(picture));
+  EXPECT_EQ(drawn(target, 0, odd), drawn(picture));
+  EXPECT_FALSE(inOnePiece(moved)) << "the piece is taken over";
+  presenter.forceNextPresent();
+  ASSERT_TRUE(inOnePiece(moved));
+  EXPECT_EQ(drawn(target, 0, odd), drawn(moved));
+}
+
 TEST_F(Presenting, NothingWhileIconifiedAndTheFrameOnRestoring) {
   ASSERT_TRUE(frame(picture));
   presenter.setIconified(false);  // not iconified: nothing to restore
@@ -854,9 +876,8 @@ Calls discs(std::size_t n, const std::map<std::size_t, float>& moved = {}, float
 
 using Way = FramePresenter::Way;
 
-// Before a frame: nothing, a forced present, the layers refusing buffers, a new window size, a
-// quiet tick (which may build a layer ahead).
-enum class Event { none, force, refuse, resize, quiet };
+// Before a frame: nothing, a forced present, the layers refusing buffers, a new window size.
+enum class Event { none, force, refuse, resize };
 
 struct LayerStep {
   Calls frame;
@@ -878,15 +899,6 @@ void expectWaysRecordedIn(std::size_t pieceSize, const std::vector<LayerStep>& s
     layers.sizeChanged = step.event == Event::resize;
     if (step.event == Event::force) {
       presenter.forceNextPresent();
-    }
-    if (step.event == Event::quiet) {
-      // How the frame after it is presented tells whether it built a layer ahead.
-      if (withLayers) {
-        presenter.prepareLayer(layers);
-        EXPECT_FALSE(presenter.prepareLayer(layers)) << "a second quiet tick builds nothing";
-      } else {
-        EXPECT_FALSE(presenter.prepareLayer(noLayers));
-      }
     }
     presenter.beginFrame();
     playInPieces(step.frame, presenter.graphics(), pieceSize);
@@ -1032,32 +1044,9 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
               {discsAndLines(2401, 2401), over},
               {discsAndLines(2400, 2400), over},
               {discsAndLines(2399, 2399), over}});
-  expectWays("a layer built ahead in a quiet tick after a whole frame: appends over it",
-             {{discsAndLines(2400, 2400), whole},
-              {discsAndLines(2401, 2401), over, Event::quiet},
-              {discsAndLines(2402, 2402), over},
-              {discsAndLines(2401, 2401), over},
-              {discsAndLines(2400, 2400), over}});
-  expectWays("a kept point deleted after a layer built ahead: a new layer",
-             {{discsAndLines(2400, 2400), whole},
-              {discsAndLines(2399, 2399), fresh, Event::quiet},
-              {discsAndLines(2398, 2398), over}});
-  expectWays("no layer ahead of a frame drawn over one",
-             {{discs(3000), whole},
-              {discs(3000, {{7, 1}}), fresh},
-              {discs(3000, {{7, 2}}), over, Event::quiet},
-              {discs(3000, {{7, 3}}), over, Event::quiet}});
-  expectWays("no layer ahead of a forced frame that fits the layer kept",
-             {{discs(3000), whole},
-              {discs(3000, {{7, 1}}), fresh},
-              {discs(3000, {{7, 1}}), whole, Event::force},
-              {discs(3000, {{7, 2}}), over, Event::quiet}});
-  expectWays("no layer ahead of a frame too small for one",
-             {{discs(100), whole}, {discs(100, {{7, 1}}), whole, Event::quiet}});
-  expectWays(
-      "no layers: whole",
-      {{still, whole}, {drag(7, 1), whole, Event::quiet}, {drag(7, 2), whole}, {drag(7, 3), whole}},
-      false);
+  expectWays("no layers: whole",
+             {{still, whole}, {drag(7, 1), whole}, {drag(7, 2), whole}, {drag(7, 3), whole}},
+             false);
 }
 
 // A frame lacking a primitive the layer left out, whose layer no longer fits the window, starts

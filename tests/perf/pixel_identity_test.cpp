@@ -389,8 +389,6 @@ struct Step {
   std::function<void(KelpwiseApp&)> change;
   int width = 512;
   int height = 512;
-  // A quiet tick follows the frame, in which the presenter may build a layer ahead.
-  bool quietAfter = false;
 };
 
 // Frames of one editor presented as the window presents them, over a kept layer where the
@@ -442,9 +440,6 @@ std::vector<FramePresenter::Way> presentAgainstWhole(Context& ctx, const std::ve
     SCOPED_TRACE(wayName(ways.back()));
     if (ways.back() != FramePresenter::Way::notPresented) {
       EXPECT_TRUE(samePixels(expected, ctx.session.readBack(), width, "whole", "layered"));
-    }
-    if (step.quietAfter) {
-      presenter.prepareLayer(*ctx.window);
     }
   }
   if (width != settings.windowWidth || height != settings.windowHeight) {
@@ -534,6 +529,15 @@ TEST_P(PixelIdentity, DragsAtManySizesAndPastTheWindowsDepthMatchWholeFrames) {
     cases.push_back({"zigzag crossing the edges", across(height), 50, 50, {{512, height}}});
   }
   cases.push_back({"zigzag, odd widths", across(333), 50, 50, {{333, 333}, {401, 517}}});
+  // A zigzag there and back whose way back crosses the way there: the dragged point's segments
+  // lie under later ones, from the drag's first frame on.
+  std::vector<Vec2> thereAndBack;
+  for (int i = 0; i < 120; ++i) {
+    const int k = i < 60 ? i : 119 - i;
+    thereAndBack.push_back(Vec2{16.0f + 8.0f * static_cast<float>(k) + (i < 60 ? 0.0f : 4.0f),
+                                (i < 60 ? 200.0f : 260.0f) + (i % 2 == 0 ? -40.0f : 40.0f)});
+  }
+  cases.push_back({"self-crossing, half width 20", thereAndBack, 20, 30, {{512, 512}}});
   cases.push_back({"dense rows 2000, half width 10", denseRows(2000), 10, 1050, {{512, 512}}});
   for (const Case& c : cases) {
     for (const auto& [width, height] : c.sizes) {
@@ -564,16 +568,8 @@ TEST_P(PixelIdentity, AppendsAndDeletesOverTheKeptLayerMatchWholeFrames) {
   for (int i = 0; i < 9; ++i) {
     steps.push_back({"deleted", [](KelpwiseApp& app) { app.controlPoints.pop_back(); }});
   }
-  auto ways = presentAgainstWhole(*ctx, points, steps);
+  const auto ways = presentAgainstWhole(*ctx, points, steps);
   EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 10);
-  // After a quiet tick the first appends are drawn over a layer built ahead, which has room for
-  // three discs more between its last disc and first segment.
-  steps.front().quietAfter = true;
-  ways = presentAgainstWhole(*ctx, points, steps);
-  ASSERT_GE(ways.size(), 4u);
-  for (std::size_t i = 1; i <= 3; ++i) {
-    EXPECT_EQ(wayName(ways[i]), wayName(FramePresenter::Way::overLayer)) << "append " << i;
-  }
   std::string all;
   for (FramePresenter::Way way : ways) {
     all += wayName(way) + "; ";

@@ -82,36 +82,8 @@ bool FramePresenter::present(FrameDrawing& target) {
   if (way == Way::whole) {
     target.drawWhole(shown);
   }
-  shownWhole = way == Way::whole;
   forced = false;
   return true;
-}
-
-// The frame's end is left out as a local change at its end leaves it out: endMargin places. A
-// layer the frame on screen still fits (one drawn whole as forced) is kept: it leaves out what
-// changed last.
-bool FramePresenter::prepareLayer(FrameDrawing& target) {
-  if (!shownWhole || forced || iconified || !shown.drawsInParts()) {
-    return false;
-  }
-  shownWhole = false;
-  const std::size_t n = shown.size();
-  if (layerKept && shown.fitsLayer(layerFrame, leftOut, target.layerSteps(), mostOver(n), over)) {
-    return false;
-  }
-  changed.clear();
-  for (std::size_t place = n > endMargin + 1 ? n - endMargin : 1; place < n; ++place) {
-    changed.push_back(static_cast<std::uint32_t>(place));
-  }
-  if (!worthALayer(target, changed, n)) {
-    return false;
-  }
-  layerKept = target.buildLayer(shown, changed);
-  if (layerKept) {
-    leftOut.swap(changed);
-    shown.copyTo(layerFrame);
-  }
-  return layerKept;
 }
 
 }  // namespace kelpwise

@@ -44,7 +44,9 @@ class FramePresenter {
   // Where the application draws. It only records; present decides what reaches the window.
   Graphics& graphics() { return drawing; }
 
-  void beginFrame() { drawing.beginFrame(); }
+  // A frame the window system asks for again takes no piece over: it mends whatever a piece
+  // kept from an earlier frame left wrong.
+  void beginFrame() { drawing.beginFrame(!forced); }
 
   // The window's picture may be gone or the wrong size (a new size, the window system asking
   // for it again, the window restored): the next frame is presented even if unchanged.
@@ -58,13 +60,6 @@ class FramePresenter {
   // which the caller then swaps. A frame that does not start with a full clear draws over
   // whatever the back buffer holds, so it is always presented.
   bool present(FrameDrawing& target);
-
-  // For a tick with nothing to do: after a frame presented whole, keeps a layer of the frame on
-  // screen without its end, where appending changes a frame (the last segments and one more), so
-  // that the first such change is drawn over it rather than whole. Draws into target's back
-  // buffer what is on screen, and nothing when the frame is not worth a layer; true when it kept
-  // one. Once a frame.
-  bool prepareLayer(FrameDrawing& target);
 
   // How the last frame was presented, or not.
   Way lastWay() const { return way; }
@@ -82,9 +77,8 @@ class FramePresenter {
   bool layerKept = false;
   FrameRecord layerFrame;
   Places leftOut;
-  OverLayers over;          // what the frame draws over the layer
-  Places changed;           // reused for the places a new layer leaves out
-  bool shownWhole = false;  // the frame on screen was presented whole, and no layer is of it
+  OverLayers over;  // what the frame draws over the layer
+  Places changed;   // reused for the places a new layer leaves out
 };
 
 }  // namespace kelpwise

@@ -119,10 +119,13 @@ void FrameRecord::release(std::vector<Piece>& list) {
   list.clear();
 }
 
-void FrameRecord::beginFrame() {
+void FrameRecord::beginFrame(bool takeOver) {
   release(lastFrame);
   lastFrame.swap(pieces);
   lastFrameKeys.swap(keys);
+  if (!takeOver) {
+    release(lastFrame);
+  }
   keys.clear();
   own.clear();
   count = 0;

@@ -74,9 +74,9 @@ class FrameRecord : public StateKeepingGraphics {
   bool beginPiece(const void* key, std::size_t bytes) override;
   void endPiece() override;
 
-  // Forgets the primitives for the next frame, which may take over the pieces of this one; the
-  // state stays as the calls left it.
-  void beginFrame();
+  // Forgets the primitives for the next frame, which takes over the pieces of this one only
+  // with takeOver; the state stays as the calls left it.
+  void beginFrame(bool takeOver = true);
 
   std::size_t size() const { return count; }
   // How many of the frame's pieces it took over from the frame before.

@@ -58,11 +58,6 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
   }
 }
 
-// How long no frame has been drawn before a quiet tick builds a layer ahead of the next change: a
-// key held down or a window being resized draws a whole frame after another, which a layer built
-// between them would only delay.
-constexpr double quietBeforeLayer = 0.5;
-
 // Paced by its own timer, which keeps the set rate where the swap does not wait for the display
 // (Xvfb, a display faster than 60 Hz, a driver that ignores the swap interval). Every frame is
 // drawn into the presenter's record; only one that must be presented reaches OpenGL and the
@@ -71,7 +66,6 @@ void runFrames(GLFWwindow* window, AppDriver& driver, FramePresenter& presenter,
                WindowDrawing& drawing, const Settings& settings) {
   const double period = settings.frameRate > 0.0 ? 1.0 / settings.frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
-  double lastFrameAt = glfwGetTime();
   while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
     // Where the application's frame follows its callbacks alone, a tick without one would
     // record and compare the same frame again: skipped, unless the window needs a present.
@@ -83,9 +77,6 @@ void runFrames(GLFWwindow* window, AppDriver& driver, FramePresenter& presenter,
       if (!stateOf(window).oversize && presenter.present(drawing)) {
         glfwSwapBuffers(window);
       }
-      lastFrameAt = glfwGetTime();
-    } else if (glfwGetTime() - lastFrameAt >= quietBeforeLayer && !stateOf(window).oversize) {
-      presenter.prepareLayer(drawing);  // once after a whole frame; no swap, nothing changed
     }
     waitForFrame(window, driver, due, period);
   }
