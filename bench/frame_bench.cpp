@@ -272,7 +272,8 @@ void keptLayerBuilt(benchmark::State& state) {
 // A drag as the window draws it: range(1) says which point of range(0) in a zigzag, the first
 // (0), the middle (1) or the last (2), moves to and fro a few pixels every frame, each frame
 // recorded and presented; range(2): anti-aliasing level. Each frame ends in glFinish, so wall
-// and process CPU hold the rasterizer's work. whole_share: of the frames, those drawn whole.
+// and process CPU hold the rasterizer's work. whole_share, new_layer_share: of the frames, those
+// drawn whole, and those that built a new layer.
 void dragged(benchmark::State& state) {
   Context& ctx = context(static_cast<int>(state.range(2)));
   if (!ctx.session.ok() || !ctx.layer->drawsOffscreen()) {
@@ -290,6 +291,7 @@ void dragged(benchmark::State& state) {
   const Vec2 from = app.controlPoints[index];
   std::size_t n = 0;
   double whole = 0;
+  double newLayers = 0;
   auto draw = [&] {
     ++n;
     app.controlPoints[index] = Vec2{from.x + static_cast<float>(n % 7), from.y + 3.0f * (n % 2)};
@@ -298,10 +300,15 @@ void dragged(benchmark::State& state) {
     presenter.present(*ctx.layer);
     glFinish();
     whole += presenter.lastWay() == FramePresenter::Way::whole ? 1 : 0;
+    newLayers += presenter.lastWay() == FramePresenter::Way::newLayer ? 1 : 0;
   };
-  draw();  // whole, the first
+  // Whole, the first; whole, the next, whose pieces begin in the state the first left, not in
+  // OpenGL's first one; then the drag's layer.
+  draw();
+  draw();
   draw();
   whole = 0;
+  newLayers = 0;
   const double cpuBefore = processCpuSeconds();
   for (auto _ : state) {
     draw();
@@ -310,6 +317,7 @@ void dragged(benchmark::State& state) {
   state.counters["process_cpu_ms"] =
       benchmark::Counter((processCpuSeconds() - cpuBefore) * 1e3 / frames);
   state.counters["whole_share"] = benchmark::Counter(whole / frames);
+  state.counters["new_layer_share"] = benchmark::Counter(newLayers / frames);
 }
 
 double minimum(const std::vector<double>& v) {

@@ -111,6 +111,29 @@ std::size_t playInPieces(const Calls& calls, Graphics& g, std::size_t size) {
   return held;
 }
 
+// Plays the calls into g with each primitive and the state calls before it a piece keyed by
+// them, as the editor draws each of its points in pieces of its own: a primitive that comes or
+// goes changes no other piece.
+void playEachPrimitiveAPiece(const Calls& calls, Graphics& g) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const bool primitive = std::holds_alternative<ClearFrame>(calls[i]) ||
+                           std::holds_alternative<StrokeLine>(calls[i]) ||
+                           std::holds_alternative<FillDisc>(calls[i]);
+    if (!primitive) {
+      continue;
+    }
+    const std::vector<unsigned char> key = keyOf(calls, from, i + 1);
+    if (g.beginPiece(key.data(), key.size())) {
+      play(Calls(calls.begin() + static_cast<long>(from), calls.begin() + static_cast<long>(i + 1)),
+           g);
+      g.endPiece();
+    }
+    from = i + 1;
+  }
+  play(Calls(calls.begin() + static_cast<long>(from), calls.end()), g);
+}
+
 // The calls that draw a recorded frame: each primitive with every state it was recorded in set
 // just before it, then the state the frame's calls left.
 void replay(const FrameRecord& record, Graphics& g) {
@@ -885,10 +908,12 @@ struct LayerStep {
   Event event = Event::none;
 };
 
-// Recorded loose or in pieces of pieceSize calls, each taken over from the frame before where
-// it holds it: a frame is presented the same way either way.
-void expectWaysRecordedIn(std::size_t pieceSize, const std::vector<LayerStep>& steps,
-                          bool withLayers) {
+// How each frame of a run is presented, recorded with each primitive a piece, and that a frame
+// presented over a layer shows exactly its own primitives at their places and a whole frame
+// draws exactly the frame.
+void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
+                bool withLayers = true) {
+  SCOPED_TRACE(name);
   FramePresenter presenter;
   FakeLayers layers;
   CallDrawing noLayers;
@@ -901,7 +926,7 @@ void expectWaysRecordedIn(std::size_t pieceSize, const std::vector<LayerStep>& s
       presenter.forceNextPresent();
     }
     presenter.beginFrame();
-    playInPieces(step.frame, presenter.graphics(), pieceSize);
+    playEachPrimitiveAPiece(step.frame, presenter.graphics());
     layers.whole.calls.clear();
     noLayers.target.calls.clear();
     layers.presented = StepRecorder{};
@@ -920,16 +945,13 @@ void expectWaysRecordedIn(std::size_t pieceSize, const std::vector<LayerStep>& s
     } else if (step.way == Way::whole) {
       EXPECT_EQ(drawn(target), drawn(step.frame));
     }
-  }
-}
-
-// How each frame of a run is presented, and that a frame presented over a layer shows exactly
-// its own primitives at their places and a whole frame draws exactly the frame.
-void expectWays(const std::string& name, const std::vector<LayerStep>& steps,
-                bool withLayers = true) {
-  for (const std::size_t pieceSize : {0, 16}) {
-    SCOPED_TRACE(name + (pieceSize == 0 ? "" : ", in pieces"));
-    expectWaysRecordedIn(pieceSize, steps, withLayers);
+    if (i == 0) {
+      // The first frame again, not presented: it begins its pieces in the state the first
+      // left, as every later frame does, not in OpenGL's first state, so takes none over.
+      presenter.beginFrame();
+      playEachPrimitiveAPiece(step.frame, presenter.graphics());
+      EXPECT_FALSE(withLayers ? presenter.present(layers) : presenter.present(noLayers));
+    }
   }
 }
 
@@ -1030,11 +1052,13 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
                                                    {discs(100, {{7, 1}}), whole},
                                                    {discs(100, {{7, 2}}), whole},
                                                    {discs(100, {{7, 3}}), whole}});
-  expectWays("changes next to the last ones: within the layer's margin",
+  // A layer leaves out what its frame drew afresh, nothing around it.
+  expectWays("a kept primitive next to the changing one changed: a new layer each time",
              {{still, whole},
               {drag(7, 1), fresh},
-              {discs(n, {{7, 1}, {8, 1}}), over},
-              {discs(n, {{7, 1}, {8, 1}, {9, 1}}), over}});
+              {discs(n, {{7, 1}, {8, 1}}), fresh},
+              {discs(n, {{7, 1}, {8, 1}, {9, 1}}), fresh},
+              {discs(n, {{7, 1}, {8, 1}, {9, 2}}), over}});
   expectWays("points appended and deleted: a disc among the discs, a line at the end",
              {{discsAndLines(2400, 2400), whole},
               {discsAndLines(2401, 2401), fresh},
@@ -1043,37 +1067,37 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
               {discsAndLines(2402, 2402), over},
               {discsAndLines(2401, 2401), over},
               {discsAndLines(2400, 2400), over},
-              {discsAndLines(2399, 2399), over}});
+              {discsAndLines(2399, 2399), fresh},
+              {discsAndLines(2398, 2398), fresh}});
   expectWays("no layers: whole",
              {{still, whole}, {drag(7, 1), whole}, {drag(7, 2), whole}, {drag(7, 3), whole}},
              false);
 }
 
-// A frame lacking a primitive the layer left out, whose layer no longer fits the window, starts
-// a layer without the places of this frame that it would have drawn over the old one.
-TEST(PresentingOverAKeptLayer, ALayerBuiltAgainForANewSizeLeavesOutWhatWasDrawnOver) {
+// A frame whose layer no longer fits the window starts a layer without what it drew afresh; a
+// piece gone since the frame before has no place in it.
+TEST(PresentingOverAKeptLayer, ALayerBuiltAgainForANewSizeLeavesOutWhatWasDrawnAfresh) {
   const std::size_t n = 1000;
   auto drag = [&](float by) { return discs(n, {{7, by}}); };
   Calls shifted = drag(5);
   shifted.erase(shifted.begin() + 2 + 2 * 6);  // disc 6, at place 7
   FramePresenter presenter;
   FakeLayers layers;
-  for (const Calls& frame : {discs(n), drag(1)}) {
+  // The still frame twice, so that the drag begins its pieces in the state they began in before.
+  for (const Calls& frame : {discs(n), discs(n), drag(1)}) {
     presenter.beginFrame();
-    play(frame, presenter.graphics());
+    playEachPrimitiveAPiece(frame, presenter.graphics());
     presenter.present(layers);
   }
   ASSERT_EQ(presenter.lastWay(), FramePresenter::Way::newLayer);
+  EXPECT_EQ(layers.built, Places{8});
   layers.sizeChanged = true;
   presenter.beginFrame();
-  play(shifted, presenter.graphics());
+  playEachPrimitiveAPiece(shifted, presenter.graphics());
   presenter.present(layers);
   EXPECT_EQ(presenter.lastWay(), FramePresenter::Way::newLayer);
-  // The old layer left out discs 0 to 39 (disc 7 and its margin), places 1 to 40; without disc 6
-  // this frame holds them at places 1 to 39.
-  ASSERT_EQ(layers.built.size(), 39u);
-  EXPECT_EQ(layers.built.front(), 1u);
-  EXPECT_EQ(layers.built.back(), 39u);
+  // Disc 7, moved again, now at place 7.
+  EXPECT_EQ(layers.built, Places{7});
 }
 
 // The editor draws the same frame while nothing happens, and a changed one after input.

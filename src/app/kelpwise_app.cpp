@@ -7,8 +7,9 @@ namespace kelpwise {
 
 namespace {
 
-// How many control points a piece of the frame holds: a dragged point redraws one piece.
-constexpr std::size_t discsPerPiece = 64;
+// How many control points a piece of the frame holds: a dragged point redraws one piece (see
+// segmentsPerPiece).
+constexpr std::size_t discsPerPiece = 16;
 
 void drawDiscs(Graphics& g, const Vec2* points, std::size_t n, float radius) {
   for (std::size_t k = 0; k < n; ++k) {

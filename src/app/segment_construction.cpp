@@ -19,9 +19,11 @@ constexpr float outlineLineWidth = 3.0f;
 constexpr int stippleFactor = 1;
 constexpr std::uint16_t stipplePattern = 0xF0F0;
 
-// How many segments a piece of the frame holds: a dragged point redraws the one or two pieces
-// around it, and a frame of many points stays a few thousand pieces.
-constexpr std::size_t segmentsPerPiece = 16;
+// How many segments a piece of the frame holds: a dragged point's frames redraw the one or two
+// pieces around it over the kept layer, and a frame of 20,000 points stays some 6,000 pieces.
+// Dragging a point of 5,000 on 2 cores at 4x (frame_bench's dragged): 16 segments to a piece
+// (and 64 discs) 10.0 ms of CPU a frame, 4 (and 16 discs) 5.5 ms, 2 no less.
+constexpr std::size_t segmentsPerPiece = 4;
 
 void setColor(Graphics& g, const Color& c) {
   g.color4f(c.r, c.g, c.b, c.a);

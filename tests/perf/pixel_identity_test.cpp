@@ -476,7 +476,9 @@ TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
     const std::vector<Vec2> points = scenes::zigzag(count);
     for (std::size_t index : {std::size_t{0}, count / 2, count - 1}) {
       SCOPED_TRACE(std::to_string(count) + " points, point " + std::to_string(index));
-      std::vector<Step> steps = {{"start", [](KelpwiseApp&) {}}};
+      // The first frame begins its pieces in OpenGL's first state, and the next in the state
+      // the first left: the next takes none over, and is not presented, being the same.
+      std::vector<Step> steps = {{"start", [](KelpwiseApp&) {}}, {"again", [](KelpwiseApp&) {}}};
       for (const Step& s : dragSteps(points, index, 6)) {
         steps.push_back(s);
       }
@@ -489,12 +491,10 @@ TEST_P(PixelIdentity, DraggedFramesOverTheKeptLayerMatchWholeFrames) {
         steps.push_back(s);
       }
       const auto ways = presentAgainstWhole(*ctx, points, steps);
-      // The last of 100 points changes the frame's end, whose run a layer leaves out with 512
-      // places before it: more than a quarter of its frame, which is drawn whole.
-      if (count > 100 || index + 1 < count) {
-        EXPECT_EQ(timesPresented(ways, FramePresenter::Way::newLayer), 1);
-        EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
-      }
+      // The layer of the drag's first frame leaves out what it drew afresh, which is all that
+      // each later frame draws afresh: every one of them is drawn over it.
+      EXPECT_EQ(timesPresented(ways, FramePresenter::Way::newLayer), 1);
+      EXPECT_EQ(timesPresented(ways, FramePresenter::Way::overLayer), 8);
       std::string all;
       for (FramePresenter::Way way : ways) {
         all += wayName(way) + "; ";
@@ -602,8 +602,9 @@ TEST_P(PixelIdentity, KeysAndResizesDuringADragMatchWholeFrames) {
   EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 6);
 }
 
-// Discs in a grid, each its own colour, with wide lines across them drawn after all the discs; disc
-// `moved` shifted by `by`, and disc `dropped` (if any) not drawn at all.
+// Discs in a grid, each its own colour and its own piece, with wide lines across them drawn
+// after all the discs in one piece; disc `moved` shifted by `by`, and disc `dropped` (if any)
+// not drawn at all.
 std::function<void(Graphics&)> discsUnderLines(int moved, float by, int dropped = -1) {
   return [=](Graphics& g) {
     g.lineWidth(3.0f);
@@ -615,15 +616,24 @@ std::function<void(Graphics&)> discsUnderLines(int moved, float by, int dropped 
                   12.0f + static_cast<float>(k / 40) * 24.0f};
     };
     for (int k = 0; k < n; ++k) {
-      g.color4f(static_cast<float>(k % 7) / 7.0f, static_cast<float>(k % 11) / 11.0f, 0.5f, 1.0f);
-      if (k != dropped) {
-        const Vec2 c = at(k);
-        g.fillDisc(k == moved ? Vec2{c.x + by, c.y + by} : c, 8.0f, 0);
+      if (k == dropped) {
+        continue;
+      }
+      const Vec2 c = k == moved ? Vec2{at(k).x + by, at(k).y + by} : at(k);
+      const Vec2 key[] = {c, Vec2{static_cast<float>(k), 0.0f}};
+      if (g.beginPiece(key, sizeof key)) {
+        g.color4f(static_cast<float>(k % 7) / 7.0f, static_cast<float>(k % 11) / 11.0f, 0.5f, 1.0f);
+        g.fillDisc(c, 8.0f, 0);
+        g.endPiece();
       }
     }
-    for (int k = 0; k + 41 < n; k += 3) {
-      g.color4f(0.0f, static_cast<float>(k % 5) / 5.0f, 0.2f, 1.0f);
-      g.strokeLine(at(k), at(k + 41));
+    const int lines = 1;
+    if (g.beginPiece(&lines, sizeof lines)) {
+      for (int k = 0; k + 41 < n; k += 3) {
+        g.color4f(0.0f, static_cast<float>(k % 5) / 5.0f, 0.2f, 1.0f);
+        g.strokeLine(at(k), at(k + 41));
+      }
+      g.endPiece();
     }
   };
 }

@@ -5,20 +5,9 @@ namespace kelpwise {
 
 namespace {
 
-// Around each place a local change changes, this many more are left out of its layer: the next
-// change is likely near (the next appended point, the next Delete). Before a change at the
-// frame's end, where each Delete takes a segment's primitives away, more: some 30 segments'.
-constexpr std::size_t changeMargin = 32;
-constexpr std::size_t endMargin = 512;
-
 // A frame draws at most a quarter of its primitives over the layer; with more, a new layer pays.
 std::size_t mostOver(std::size_t primitives) {
   return primitives / 4;
-}
-
-// The clear at place 0 stays in the layer: drawn over it, it would wipe it.
-bool worthALayer(const FrameDrawing& target, const Places& leftOut, std::size_t primitives) {
-  return !leftOut.empty() && leftOut.front() != 0 && target.layerPays(leftOut.size(), primitives);
 }
 
 }  // namespace
@@ -30,10 +19,10 @@ void FramePresenter::setIconified(bool iconic) {
   iconified = iconic;
 }
 
-// A frame that holds the layer's kept places is drawn over it. One that differs from the frame
-// on screen in a few runs (a dragged point's disc and segments, an appended or deleted point's)
-// starts a new layer without those runs and their margins. Anything else is drawn whole; the
-// layer stays for a frame that fits it again.
+// A frame that holds the layer's kept places is drawn over it. Any other starts a new layer
+// without what it drew afresh, which the frames after it are likely to draw afresh again (a
+// dragged point's disc and segments), when that layer pays; else it is drawn whole. The layer
+// stays for a frame that fits it again.
 FramePresenter::Way FramePresenter::chooseWay(const FrameDrawing& target) {
   // A forced frame is drawn whole: after a new size the window's buffers may take it only at
   // the next swap.
@@ -44,12 +33,16 @@ FramePresenter::Way FramePresenter::chooseWay(const FrameDrawing& target) {
       drawing.fitsLayer(layerFrame, leftOut, target.layerSteps(), mostOver(drawing.size()), over)) {
     return Way::overLayer;
   }
-  if (shown.drawsInParts() && drawing.localChangesSince(shown, changeMargin, endMargin, changed) &&
-      worthALayer(target, changed, drawing.size())) {
-    leftOut.swap(changed);
-    return Way::newLayer;
+  return newLayerOrWhole(target);
+}
+
+FramePresenter::Way FramePresenter::newLayerOrWhole(const FrameDrawing& target) {
+  drawing.placesNotTakenOver(changed);
+  if (changed.empty() || !target.layerPays(changed.size(), drawing.size())) {
+    return Way::whole;
   }
-  return Way::whole;
+  leftOut.swap(changed);
+  return Way::newLayer;
 }
 
 bool FramePresenter::present(FrameDrawing& target) {
@@ -62,13 +55,7 @@ bool FramePresenter::present(FrameDrawing& target) {
   }
   way = chooseWay(target);
   if (way == Way::overLayer && !target.drawOverLayer(drawing, over)) {
-    // The window's size changed under the layer: a new one of this frame, without what it
-    // would have drawn over the old one.
-    leftOut.clear();
-    for (const OverLayer& o : over) {
-      leftOut.push_back(o.index);
-    }
-    way = worthALayer(target, leftOut, drawing.size()) ? Way::newLayer : Way::whole;
+    way = newLayerOrWhole(target);  // the window's size changed under the layer
   }
   if (way == Way::newLayer) {
     layerKept = target.buildLayer(drawing, leftOut);

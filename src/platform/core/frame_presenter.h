@@ -66,6 +66,7 @@ class FramePresenter {
 
  private:
   Way chooseWay(const FrameDrawing& target);
+  Way newLayerOrWhole(const FrameDrawing& target);
 
   FrameRecord drawing;
   FrameRecord shown;

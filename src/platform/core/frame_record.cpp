@@ -143,7 +143,7 @@ RecordedPrimitive& FrameRecord::add(std::uint32_t kind) {
   if (pieces.empty() || pieces.back().stored != ownPrimitives) {
     pieces.push_back(Piece{static_cast<std::uint32_t>(count), 0, ownPrimitives,
                            static_cast<std::uint32_t>(own.size()),
-                           static_cast<std::uint32_t>(keys.size()), 0});
+                           static_cast<std::uint32_t>(keys.size()), 0, false});
   }
   ++pieces.back().count;
   ++count;
@@ -207,7 +207,7 @@ bool FrameRecord::beginPiece(const void* key, std::size_t bytes) {
   }
   pieces.push_back(Piece{
       static_cast<std::uint32_t>(count), 0, ownPrimitives, static_cast<std::uint32_t>(own.size()),
-      static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(bytes)});
+      static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(bytes), false});
   keys.insert(keys.end(), k, k + bytes);
   pieceOpen = true;
   openedIn = state;
@@ -219,8 +219,8 @@ void FrameRecord::takeOver(const Piece& piece, const unsigned char* key, std::si
   store->hold(piece.stored);
   clearsMidFrame = clearsMidFrame || kept.clears || (count > 0 && kept.startsWithClear);
   pieces.push_back(Piece{static_cast<std::uint32_t>(count), piece.count, piece.stored, 0,
-                         static_cast<std::uint32_t>(keys.size()),
-                         static_cast<std::uint32_t>(bytes)});
+                         static_cast<std::uint32_t>(keys.size()), static_cast<std::uint32_t>(bytes),
+                         true});
   keys.insert(keys.end(), key, key + bytes);
   count += piece.count;
   state = kept.left;
@@ -370,83 +370,17 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std
   return j == m && giveSteps(steps);
 }
 
-namespace {
-
-// How long a run of changes may be, by how many primitives the two sides of a run may differ in
-// length, how many primitives in a row must match again to end a run, and how many runs a local
-// change has.
-constexpr std::size_t mostRunLength = 512;
-constexpr std::size_t mostImbalance = 32;
-constexpr std::size_t matchingAgain = 8;
-constexpr std::size_t mostRuns = 8;
-
-}  // namespace
-
-bool FrameRecord::localChangesSince(const FrameRecord& before, std::size_t margin,
-                                    std::size_t endMargin, Places& changed) const {
-  changed.clear();
-  const FrameRecord& a = *this;
-  const FrameRecord& b = before;
-  const std::size_t n = a.count;
-  const std::size_t m = b.count;
-  // From i and j on, both match for matchingAgain primitives, or both to their ends.
-  const auto matchAgain = [&](std::size_t i, std::size_t j) {
-    if (n - i != m - j && (n - i < matchingAgain || m - j < matchingAgain)) {
-      return false;
-    }
-    for (std::size_t k = 0; k < matchingAgain && i + k < n; ++k) {
-      if (!sameBits(a.at(i + k), b.at(j + k))) {
-        return false;
-      }
-    }
-    return true;
-  };
-  const auto widen = [&](std::size_t from, std::size_t to) {  // this frame's [from, to)
-    const std::size_t before = to + margin >= n ? endMargin : margin;
-    const std::size_t first = std::max<std::size_t>(1, from > before ? from - before : 0);
-    const std::size_t end = std::min(n, to + margin);
-    for (std::size_t place = std::max<std::size_t>(first, changed.empty() ? 0 : changed.back() + 1);
-         place < end; ++place) {
-      changed.push_back(static_cast<std::uint32_t>(place));
-    }
-  };
-  std::size_t i = 0;
-  std::size_t j = 0;
-  std::size_t runs = 0;
-  while (i < n || j < m) {
-    const std::size_t alike = i < n && j < m ? sameRun(a, i, b, j, std::min(n - i, m - j)) : 0;
-    if (alike > 0) {
-      i += alike;
-      j += alike;
+void FrameRecord::placesNotTakenOver(Places& places) const {
+  places.clear();
+  for (const Piece& piece : pieces) {
+    if (piece.takenOver) {
       continue;
     }
-    if (++runs > mostRuns) {
-      return false;
+    for (std::uint32_t place = std::max<std::uint32_t>(piece.first, 1);
+         place < piece.first + piece.count; ++place) {
+      places.push_back(place);
     }
-    // The nearest pair of places from which both match again: the run's longer side shortest
-    // first, then its two sides' lengths closest.
-    bool found = false;
-    std::size_t di = 0;
-    std::size_t dj = 0;
-    for (std::size_t longer = 1; longer <= mostRunLength && !found; ++longer) {
-      for (std::size_t e = 0; e <= 2 * mostImbalance && !found; ++e) {
-        const std::size_t shorterBy = (e + 1) / 2;  // 0, 1, 1, 2, 2, ...
-        if (shorterBy > longer) {
-          break;
-        }
-        di = e % 2 == 0 ? longer - shorterBy : longer;  // this frame's side the shorter, or not
-        dj = e % 2 == 0 ? longer : longer - shorterBy;
-        found = i + di <= n && j + dj <= m && matchAgain(i + di, j + dj);
-      }
-    }
-    if (!found) {
-      return false;
-    }
-    widen(i, i + di);
-    i += di;
-    j += dj;
   }
-  return !changed.empty() || runs > 0;
 }
 
 void FrameRecord::copyTo(FrameRecord& to) const {

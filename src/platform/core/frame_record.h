@@ -106,13 +106,10 @@ class FrameRecord : public StateKeepingGraphics {
   bool fitsLayer(const FrameRecord& layer, const Places& leftOut, std::size_t steps,
                  std::size_t mostOver, OverLayers& over) const;
 
-  // The places of this frame in the runs where it differs from before, each run widened by
-  // margin places to either side (a run at the frame's end by endMargin before it), into changed:
-  // primitives inserted, removed or changed in a few runs, as an appended point adds its disc among
-  // the discs and a segment at the end. False when the two differ in more than a few runs or a run
-  // longer than the frames can be matched across (every primitive changed, say).
-  bool localChangesSince(const FrameRecord& before, std::size_t margin, std::size_t endMargin,
-                         Places& changed) const;
+  // The places of this frame not in a piece taken over from the frame before, its first place
+  // aside, into places: what the application drew afresh, all that may differ from that frame.
+  // A piece of that frame gone from this one has no place here, nor in a layer of this frame.
+  void placesNotTakenOver(Places& places) const;
 
   // draw(primitive) for each primitive, in the frame's order.
   template <typename Draw>
@@ -136,6 +133,7 @@ class FrameRecord : public StateKeepingGraphics {
     std::uint32_t ownAt;   // for its own: where its primitives start in `own`
     std::uint32_t keyAt;   // where its key starts in keys
     std::uint32_t keyBytes;
+    bool takenOver;  // from the frame before, not drawn afresh
   };
   static constexpr std::uint32_t ownPrimitives = 0xFFFFFFFFu;
 
