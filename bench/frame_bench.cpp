@@ -38,6 +38,7 @@ struct Context {
       straight = std::make_unique<StraightGraphics>();
       batched = std::make_unique<BatchedDrawing>(DepthOrder(session.depthBits()));
       layer = std::make_unique<WindowDrawing>(glfwGetProcAddress, antiAliasing);
+      layer->setView(session.view(), 1.0f);
       std::fprintf(stderr, "level %d: %d samples, %d depth bits\n", antiAliasing, session.samples(),
                    session.depthBits());
     }

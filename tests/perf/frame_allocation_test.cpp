@@ -145,6 +145,7 @@ TEST(FrameAllocation, NoneOnceThePointListStopsGrowing) {
   GlSession session(aaMsaa32);
   ASSERT_TRUE(session.ok()) << "no window with an OpenGL context on DISPLAY";
   WindowDrawing drawing(glfwGetProcAddress, aaMsaa32);
+  drawing.setView(session.view(), 1.0f);
   ASSERT_TRUE(drawing.drawsOffscreen()) << "the context cannot draw frames offscreen";
 
   const Case cases[] = {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -50,6 +51,7 @@ struct Context {
       shortFlushes = std::make_unique<BatchedDrawing>(DepthOrder(session.depthBits(), 4));
       deep = std::make_unique<BatchedDrawing>(DepthOrder(24, 20));
       window = std::make_unique<WindowDrawing>(glfwGetProcAddress, antiAliasing);
+      window->setView(session.view(), 1.0f);
       std::printf("context at level %d: %d samples, %d depth bits, %d primitives a flush\n",
                   antiAliasing, session.samples(), session.depthBits(),
                   batched->primitivesPerFlush());
@@ -421,6 +423,7 @@ std::vector<FramePresenter::Way> presentAgainstWhole(Context& ctx, const std::ve
         ADD_FAILURE() << "the window was not resized";
         break;
       }
+      ctx.window->setView(ctx.session.view(), 1.0f);
       wholeDriver.resized(width, height);
       layeredDriver.resized(width, height);
       presenter.forceNextPresent();
@@ -444,6 +447,7 @@ std::vector<FramePresenter::Way> presentAgainstWhole(Context& ctx, const std::ve
   }
   if (width != settings.windowWidth || height != settings.windowHeight) {
     EXPECT_TRUE(ctx.session.resize(settings.windowWidth, settings.windowHeight));
+    ctx.window->setView(ctx.session.view(), 1.0f);
   }
   return ways;
 }
@@ -669,6 +673,44 @@ INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone,
                            return info.param == aaNone ? std::string("None")
                                                        : std::string("Granted");
                          });
+
+// The pixel projection, set once a size and never read back, is glOrtho's over the client area
+// bit for bit in x, y and w, with z passed through as the depth order needs. Odd sizes, a client
+// area smaller or larger than the framebuffer, and none.
+TEST(PixelProjection, IsGlOrthoOverTheClientWithDepthPassedThrough) {
+  Context& ctx = context(aaNone);
+  ASSERT_TRUE(ctx.session.ok()) << "no window with an OpenGL context on DISPLAY";
+  const PixelView views[] = {{512, 512, 512, 512},
+                             {333, 77, 666, 154},
+                             {1, 1, 1, 1},
+                             {4097, 3, 2048, 2},
+                             {0, 0, 512, 512}};
+  for (const PixelView& view : views) {
+    SCOPED_TRACE(std::to_string(view.width) + " x " + std::to_string(view.height));
+    setPixelProjection(view);
+    GLfloat set[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, set);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], view.framebufferWidth);
+    EXPECT_EQ(viewport[3], view.framebufferHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (view.width > 0) {
+      glOrtho(0.0, view.width, view.height, 0.0, -1.0, 1.0);
+    }
+    GLfloat ortho[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, ortho);
+    glMatrixMode(GL_MODELVIEW);
+    ortho[2] = ortho[6] = ortho[14] = 0.0f;
+    ortho[10] = 1.0f;
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(std::memcmp(&set[i], &ortho[i], sizeof(GLfloat)), 0)
+          << "element " << i << ": " << set[i] << " against " << ortho[i];
+    }
+  }
+  setPixelProjection(ctx.session.view());
+}
 
 std::size_t distinctColors(const Pixels& pixels) {
   std::set<std::uint32_t> colors;

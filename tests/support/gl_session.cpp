@@ -74,9 +74,8 @@ GlSession::GlSession(int antiAliasing, int width, int height) : w(width), h(heig
   if (grantedSamples > 0) {
     glEnable(GL_MULTISAMPLE);
   }
-  int fbWidth = 0, fbHeight = 0;
-  glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
-  setPixelProjection(width, height, fbWidth, fbHeight);
+  glfwGetFramebufferSize(window, &fbW, &fbH);
+  setPixelProjection(view());
 }
 
 GlSession::~GlSession() {
@@ -207,11 +206,13 @@ bool GlSession::resize(int width, int height) {
   }
   w = width;
   h = height;
+  fbW = fbWidth;
+  fbH = fbHeight;
   // The driver takes the drawable's new size at the next swap, as after the window's first
   // frame at it.
   glfwSwapBuffers(window);
   glfwPollEvents();
-  setPixelProjection(width, height, fbWidth, fbHeight);
+  setPixelProjection(view());
   if (wasOffscreen) {
     drawOffscreen(true);
   }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gl/gl_primitives.h"
+
 struct GLFWwindow;
 
 namespace kelpwise {
@@ -24,6 +26,8 @@ class GlSession {
   int depthBits() const { return grantedDepthBits; }
   int width() const { return w; }
   int height() const { return h; }
+  // The window's size as the product's drawing is given it, its projection set on the context.
+  PixelView view() const { return PixelView{w, h, fbW, fbH}; }
 
   // The back buffer as RGBA bytes, bottom row first, after everything drawn has finished, with
   // every pixel's samples resolved to its one colour, as the swap shows it. A plain read of a
@@ -47,6 +51,8 @@ class GlSession {
   GLFWwindow* window = nullptr;
   int w;
   int h;
+  int fbW = 0;
+  int fbH = 0;
   int grantedSamples = 0;
   int grantedDepthBits = 0;
   // A single-sample framebuffer the back buffer is resolved into, made at the first read-back.

@@ -241,17 +241,6 @@ void BatchedDrawing::flush() {
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
   }
-  // The projection as it is for x, y and w, with vertex z passed straight through as depth.
-  GLint mode = GL_MODELVIEW;
-  glGetIntegerv(GL_MATRIX_MODE, &mode);
-  GLfloat projection[16];
-  glGetFloatv(GL_PROJECTION_MATRIX, projection);
-  projection[2] = projection[6] = projection[14] = 0.0f;
-  projection[10] = 1.0f;
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadMatrixf(projection);
-
   if (ordered) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -292,9 +281,6 @@ void BatchedDrawing::flush() {
   glDisableClientState(GL_VERTEX_ARRAY);
   glShadeModel(GL_SMOOTH);
   glDisable(GL_DEPTH_TEST);
-
-  glPopMatrix();
-  glMatrixMode(static_cast<GLenum>(mode));
   primitives = 0;
   depthCleared = false;
   repeats.clear();

@@ -35,13 +35,21 @@ void discFan(Vec2 centre, float radius, int segments, Vec2* out) {
   }
 }
 
-void setPixelProjection(int width, int height, int framebufferWidth, int framebufferHeight) {
-  glViewport(0, 0, framebufferWidth, framebufferHeight);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  if (width > 0 && height > 0) {
-    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+void setPixelProjection(const PixelView& view) {
+  glViewport(0, 0, view.framebufferWidth, view.framebufferHeight);
+  // glOrtho(0, width, height, 0, -1, 1) for x and y, as its single-precision arithmetic makes it,
+  // with z kept as it is.
+  GLfloat projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  if (view.width > 0 && view.height > 0) {
+    const auto width = static_cast<GLfloat>(view.width);
+    const auto height = static_cast<GLfloat>(view.height);
+    projection[0] = 2.0f / width;
+    projection[5] = 2.0f / -height;
+    projection[12] = -1.0f;
+    projection[13] = 1.0f;
   }
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixf(projection);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }

@@ -14,11 +14,19 @@ int discSegmentCount(float radius, int segments);
 // into out, which must hold that many.
 void discFan(Vec2 centre, float radius, int segments, Vec2* out);
 
-// The platform's coordinate convention on the current context: vertex (x, y) at z = 0 lands on
-// client pixel (x, y), origin top-left, y down.
-// Viewport over the whole framebuffer and an orthographic projection over the client size;
-// the two differ on HiDPI screens. A 0 x 0 client area leaves the projection at identity.
-void setPixelProjection(int width, int height, int framebufferWidth, int framebufferHeight);
+// What a frame covers: the client area in logical pixels, which vertex coordinates count, over
+// the whole framebuffer in its own pixels (the two differ on HiDPI screens).
+struct PixelView {
+  int width = 0;
+  int height = 0;
+  int framebufferWidth = 0;
+  int framebufferHeight = 0;
+};
+
+// The platform's coordinate convention on the current context: vertex (x, y) lands on client
+// pixel (x, y), origin top-left, y down, and vertex z passes through as normalised depth (the
+// depth order of batched drawing). A 0 x 0 client area leaves x and y at identity.
+void setPixelProjection(const PixelView& view);
 
 // clearFrame on the current context: the clear colour, and with clearDepth depth writes enabled
 // and the depth buffer cleared too.

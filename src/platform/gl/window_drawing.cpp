@@ -74,18 +74,11 @@ WindowDrawing::~WindowDrawing() {
   releaseBuffers();
 }
 
-void WindowDrawing::setPixelScale(float scale) {
-  offscreen.setPixelScale(scale);
-  inWindow.setPixelScale(scale);
-}
-
-WindowDrawing::Size WindowDrawing::viewportSize() {
-  GLint viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  if (viewport[0] != 0 || viewport[1] != 0) {
-    return Size{};
-  }
-  return Size{viewport[2], viewport[3]};
+void WindowDrawing::setView(const PixelView& view, float pixelScale) {
+  setPixelProjection(view);
+  viewSize = Size{view.framebufferWidth, view.framebufferHeight};
+  offscreen.setPixelScale(pixelScale);
+  inWindow.setPixelScale(pixelScale);
 }
 
 // Colour and depth of each sample.
@@ -98,7 +91,7 @@ bool WindowDrawing::fitsBudget(Size size) const {
 }
 
 bool WindowDrawing::drawsOffscreen() const {
-  return offscreenAt(viewportSize());
+  return offscreenAt(viewSize);
 }
 
 bool WindowDrawing::offscreenAt(Size size) const {
@@ -111,8 +104,7 @@ bool WindowDrawing::layerPays(std::size_t leftOut, std::size_t primitives) const
 }
 
 void WindowDrawing::drawWhole(const FrameRecord& frame) {
-  const Size size = viewportSize();
-  if (offscreenAt(size) && makeBuffersFor(size)) {
+  if (offscreenAt(viewSize) && makeBuffersFor(viewSize)) {
     gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
     offscreen.setHandEachBatchOver(true);
     offscreen.drawFrame(frame);
@@ -129,8 +121,8 @@ void WindowDrawing::drawWhole(const FrameRecord& frame) {
 // them, as over the layer's copy.
 bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) {
   layerKept = false;
-  const Size size = viewportSize();
-  if (!offscreenAt(size) || !offscreen.fitsOneFlush(frame, layerSpacing) || !makeBuffersFor(size)) {
+  if (!offscreenAt(viewSize) || !offscreen.fitsOneFlush(frame, layerSpacing) ||
+      !makeBuffersFor(viewSize)) {
     return false;
   }
   if (kept.id == 0 && !makeFramebuffer(kept)) {
@@ -155,8 +147,7 @@ bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) 
 }
 
 bool WindowDrawing::drawOverLayer(const FrameRecord& frame, const OverLayers& over) {
-  const Size size = viewportSize();
-  if (!layerKept || !offscreenAt(size) || !(size == made)) {
+  if (!layerKept || !offscreenAt(viewSize) || !(viewSize == made)) {
     return false;
   }
   copyWhole(kept.id, work.id, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -8,6 +8,7 @@
 #include "platform/core/frame_presenter.h"
 #include "platform/gl/batched_drawing.h"
 #include "platform/gl/framebuffer_calls.h"
+#include "platform/gl/gl_primitives.h"
 
 namespace kelpwise {
 
@@ -42,10 +43,12 @@ class WindowDrawing : public FrameDrawing {
   bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) override;
   std::size_t layerSteps() const override;
 
-  // Framebuffer pixels per window pixel, for line widths and stipple (BatchedDrawing).
-  void setPixelScale(float scale);
+  // The window's size from here on, given when it changes, never read back from OpenGL: the
+  // pixel projection over it (setPixelProjection), and pixelScale framebuffer pixels per logical
+  // pixel for line widths and stipple (BatchedDrawing).
+  void setView(const PixelView& view, float pixelScale);
 
-  // Frames at the viewport's size are drawn offscreen (else in the window).
+  // Frames at the window's size are drawn offscreen (else in the window).
   bool drawsOffscreen() const;
 
  private:
@@ -61,7 +64,6 @@ class WindowDrawing : public FrameDrawing {
   };
 
   bool chooseSamples(int antiAliasing);
-  static Size viewportSize();
   bool offscreenAt(Size size) const;
   void copyWhole(unsigned from, unsigned to, unsigned mask);
   bool fitsBudget(Size size) const;
@@ -76,6 +78,7 @@ class WindowDrawing : public FrameDrawing {
   FramebufferCalls gl;
   bool offscreenPossible = false;  // false for good once a refusal that cannot change came
   int samples = 0;                 // offscreen
+  Size viewSize;                   // the framebuffer's, as setView gave it
   Size made;                       // the size the buffers have; 0 x 0 while there are none
   Size refused;                    // a size whose buffers could not be had
   bool layerKept = false;

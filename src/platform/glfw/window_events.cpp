@@ -7,7 +7,6 @@
 #include "platform/core/app_basic.h"
 #include "platform/core/app_driver.h"
 #include "platform/core/frame_presenter.h"
-#include "platform/gl/gl_primitives.h"
 #include "platform/gl/window_drawing.h"
 #include "platform/glfw/glfw_input.h"
 #include "platform/glfw/window_system.h"
@@ -23,8 +22,9 @@ namespace {
 // Logical pixel (x, y) of the client area at vertex (x, y), origin top-left, y down, whatever
 // framebuffer pixels it covers.
 void setViewportAndProjection(const BackendState& state) {
-  setPixelProjection(state.logicalWidth(), state.logicalHeight(), state.fbWidth, state.fbHeight);
-  state.drawing.setPixelScale(static_cast<float>(state.drawingScale()));
+  state.drawing.setView(
+      PixelView{state.logicalWidth(), state.logicalHeight(), state.fbWidth, state.fbHeight},
+      static_cast<float>(state.drawingScale()));
 }
 
 // The window's content scale, where screen coordinates are device pixels. QUIRK: read afresh at
