@@ -720,6 +720,52 @@ std::size_t distinctColors(const Pixels& pixels) {
   return colors.size();
 }
 
+// Where the buffers at the samples granted would pass the budget, frames are drawn offscreen with
+// fewer samples, down to none, before they are drawn in the window: the picture of that many
+// samples. The window here has none, as the tool's has.
+TEST(MemoryBudget, StepsTheSamplesDownBeforeDrawingInTheWindow) {
+  Context& ctx = context(aaNone);
+  ASSERT_TRUE(ctx.session.ok()) << "no window with an OpenGL context on DISPLAY";
+  const Scene scene{"zigzag 100", scenes::zigzag(100)};
+  FrameRecord record;
+  editorFrame(scene)(record);
+  // Drawn on its own with one sample a pixel, offscreen and in the window: llvmpipe's
+  // rasterizer leaves a few edge pixels otherwise in the window's buffer than in a framebuffer
+  // object.
+  Pixels single[2];
+  for (bool offscreen : {false, true}) {
+    ctx.session.drawOffscreen(offscreen);
+    editorFrame(scene)(*ctx.straight);
+    single[offscreen] = ctx.session.readBack();
+  }
+  ctx.session.drawOffscreen(false);
+  const std::size_t pixels = 512 * 512;
+  struct Case {
+    const char* name;
+    std::size_t budget;
+    bool offscreen;
+    bool multisampled;
+  };
+  const Case cases[] = {
+      {"room for every sample", WindowDrawing::memoryBudget, true, true},
+      {"room for one sample a pixel", pixels * 8, true, false},
+      {"no room offscreen", pixels * 8 - 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowDrawing drawing(glfwGetProcAddress, aaMsaa32, c.budget);
+    drawing.setView(ctx.session.view(), 1.0f);
+    EXPECT_EQ(drawing.drawsOffscreen(), c.offscreen);
+    drawing.drawWhole(record);
+    const Pixels drawn = ctx.session.readBack();
+    if (c.multisampled) {
+      EXPECT_GT(distinctColors(drawn), distinctColors(single[true]));
+    } else {
+      EXPECT_TRUE(samePixels(single[c.offscreen], drawn, 512, "one sample", "drawn"));
+    }
+  }
+}
+
 // For each sample in turn, a frame black in that sample alone of every pixel and white in the
 // others reads as one grey between the two everywhere: the read-back weighs every sample, not
 // only the first.

@@ -1,6 +1,8 @@
 // The window's frames drawn offscreen, whole or over a kept layer, and copied into the window.
 #include "platform/gl/window_drawing.h"
 
+#include <algorithm>
+
 #include "platform/gl/opengl.h"
 
 namespace kelpwise {
@@ -35,22 +37,24 @@ int windowSamples() {
 
 }  // namespace
 
-WindowDrawing::WindowDrawing(GlProcLoader load, int antiAliasing)
-    : offscreen(DepthOrder(offscreenDepthBits, offscreenDepthBitsUsed)),
+WindowDrawing::WindowDrawing(GlProcLoader load, int antiAliasing, std::size_t budget)
+    : budget(budget),
+      offscreen(DepthOrder(offscreenDepthBits, offscreenDepthBitsUsed)),
       inWindow(DepthOrder(windowDepthBits())) {
   offscreenPossible = gl.load(load) && chooseSamples(antiAliasing);
 }
 
-// The first count of the cascade the context grants offscreen (it may grant more than asked).
-// The window's back buffer takes a copy sample for sample where it has as many, and resolved
-// where it has none: any other number refuses drawing offscreen.
+// The counts of the cascade the context grants offscreen (it may grant more than asked), most
+// first. The window's back buffer takes a copy sample for sample where it has as many, and
+// resolved where it has none: into a window with samples only its own count is drawn offscreen.
 bool WindowDrawing::chooseSamples(int antiAliasing) {
   GLint most = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &most);
   noErrors();
-  createWithCascade(antiAliasing, [&](int asked) {
+  for (int level = std::clamp(antiAliasing, 0, static_cast<int>(aaMsaa32)); level >= 0; --level) {
+    const int asked = samplesForLevel(level);
     if (asked > most) {
-      return false;
+      continue;
     }
     unsigned probe = 0;
     gl.genRenderbuffers(1, &probe);
@@ -60,14 +64,16 @@ bool WindowDrawing::chooseSamples(int antiAliasing) {
     gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &granted);
     gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
     gl.deleteRenderbuffers(1, &probe);
-    if (!noErrors() || granted < asked) {
-      return false;
+    if (noErrors() && granted >= asked && (sampleCounts.empty() || granted < sampleCounts.back())) {
+      sampleCounts.push_back(granted);
     }
-    samples = granted;
-    return true;
-  });
+  }
   const int inWindowSamples = windowSamples();
-  return inWindowSamples == 0 || inWindowSamples == samples;
+  if (inWindowSamples != 0) {
+    const bool same = !sampleCounts.empty() && sampleCounts.front() == inWindowSamples;
+    sampleCounts.resize(same ? 1 : 0);
+  }
+  return !sampleCounts.empty();
 }
 
 WindowDrawing::~WindowDrawing() {
@@ -76,18 +82,22 @@ WindowDrawing::~WindowDrawing() {
 
 void WindowDrawing::setView(const PixelView& view, float pixelScale) {
   setPixelProjection(view);
-  viewSize = Size{view.framebufferWidth, view.framebufferHeight};
+  const Size size{view.framebufferWidth, view.framebufferHeight};
+  if (!(size == viewSize)) {
+    releaseBuffers();  // made again at the next frame drawn offscreen, if that can be had
+  }
+  viewSize = size;
   offscreen.setPixelScale(pixelScale);
   inWindow.setPixelScale(pixelScale);
 }
 
 // Colour and depth of each sample.
-bool WindowDrawing::fitsBudget(Size size) const {
+bool WindowDrawing::fitsBudget(Size size, int samples) const {
   const std::size_t perSample = 4 + 4;
   const std::size_t sampleCount = samples > 0 ? static_cast<std::size_t>(samples) : 1;
   const std::size_t perPixel = sampleCount * perSample;
   const auto pixels = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
-  return size.width > 0 && size.height > 0 && pixels <= memoryBudget / perPixel;
+  return size.width > 0 && size.height > 0 && pixels <= budget / perPixel;
 }
 
 bool WindowDrawing::drawsOffscreen() const {
@@ -95,7 +105,21 @@ bool WindowDrawing::drawsOffscreen() const {
 }
 
 bool WindowDrawing::offscreenAt(Size size) const {
-  return offscreenPossible && !(size == refused) && fitsBudget(size);
+  return samplesAt(size) >= 0;
+}
+
+// The most samples granted whose buffers at size fit the budget: a large window is drawn with
+// fewer before it is drawn in the window with none. -1 where none can be had.
+int WindowDrawing::samplesAt(Size size) const {
+  if (!offscreenPossible || size == refused) {
+    return -1;
+  }
+  for (int samples : sampleCounts) {
+    if (fitsBudget(size, samples)) {
+      return samples;
+    }
+  }
+  return -1;
 }
 
 bool WindowDrawing::layerPays(std::size_t leftOut, std::size_t primitives) const {
@@ -200,6 +224,7 @@ bool WindowDrawing::makeBuffersFor(Size size) {
   releaseBuffers();
   noErrors();
   made = size;
+  samples = samplesAt(size);
   const bool ok = makeFramebuffer(work);
   gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
   if (ok && noErrors()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/core/app_basic.h"
 #include "platform/core/frame_presenter.h"
@@ -21,18 +22,19 @@ namespace kelpwise {
 // so a frame over the layer is the frame drawn whole, sample for sample.
 //
 // Where no such framebuffer can be had (no framebuffer objects or blits, no 24-bit depth at the
-// samples chosen, a size beyond memoryBudget), every frame is drawn whole in the window and no
-// layer is kept. Refusals that cannot change are made once; one of a size, once a size.
+// samples chosen, a size beyond the budget at every count of samples), every frame is drawn whole
+// in the window and no layer is kept. Refusals that cannot change are made once; one of a size,
+// once a size.
 class WindowDrawing : public FrameDrawing {
  public:
   // Each offscreen buffer (the frame's, the layer's) takes at most this much: beyond, frames are
-  // drawn in the window, or kept in no layer.
+  // drawn with fewer samples, and where none fit, in the window, kept in no layer.
   static constexpr std::size_t memoryBudget = std::size_t{1} << 30;
 
   // Needs the window's context current, with its framebuffer bound; the calls beyond OpenGL 1.1
   // come through load. Frames drawn offscreen are multisampled as the anti-aliasing level asks
-  // (the cascade of createWithCascade), as far as the context allows.
-  WindowDrawing(GlProcLoader load, int antiAliasing);
+  // (the cascade of createWithCascade), as far as the context and the budget allow.
+  WindowDrawing(GlProcLoader load, int antiAliasing, std::size_t budget = memoryBudget);
   ~WindowDrawing() override;
   WindowDrawing(const WindowDrawing&) = delete;
   WindowDrawing& operator=(const WindowDrawing&) = delete;
@@ -65,8 +67,9 @@ class WindowDrawing : public FrameDrawing {
 
   bool chooseSamples(int antiAliasing);
   bool offscreenAt(Size size) const;
+  int samplesAt(Size size) const;
   void copyWhole(unsigned from, unsigned to, unsigned mask);
-  bool fitsBudget(Size size) const;
+  bool fitsBudget(Size size, int samples) const;
   bool makeBuffersFor(Size size);
   bool makeFramebuffer(Framebuffer& f);
   void releaseBuffers();
@@ -77,10 +80,12 @@ class WindowDrawing : public FrameDrawing {
 
   FramebufferCalls gl;
   bool offscreenPossible = false;  // false for good once a refusal that cannot change came
-  int samples = 0;                 // offscreen
-  Size viewSize;                   // the framebuffer's, as setView gave it
-  Size made;                       // the size the buffers have; 0 x 0 while there are none
-  Size refused;                    // a size whose buffers could not be had
+  std::size_t budget;
+  std::vector<int> sampleCounts;  // granted offscreen, most first
+  int samples = 0;                // of the buffers made
+  Size viewSize;                  // the framebuffer's, as setView gave it
+  Size made;                      // the size the buffers have; 0 x 0 while there are none
+  Size refused;                   // a size whose buffers could not be had
   bool layerKept = false;
   Framebuffer work;  // where every frame is drawn
   Framebuffer kept;  // the layer
