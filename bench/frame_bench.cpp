@@ -228,10 +228,17 @@ void keptLayer(benchmark::State& state, LayerWay way) {
   FrameRecord frames[2];
   syntheticFrame(frames[0], primitives, leftOut, 0);
   syntheticFrame(frames[1], primitives, leftOut, 3);
+  const auto spacing = static_cast<std::uint32_t>(ctx.layer->layerSteps() / primitives);
+  Steps steps(primitives), overSteps;
+  for (std::size_t place = 0; place < primitives; ++place) {
+    steps[place] = static_cast<std::uint32_t>(place * spacing);
+  }
   OverLayers over;
-  if (way == LayerWay::overLayer &&
-      (!ctx.layer->buildLayer(frames[0], leftOut) ||
-       !frames[1].fitsLayer(frames[0], leftOut, ctx.layer->layerSteps(), primitives, over))) {
+  if (way != LayerWay::whole &&
+      (!ctx.layer->drawWhole(frames[0], spacing) ||
+       !ctx.layer->buildLayer(frames[0], steps, leftOut) ||
+       !frames[1].fitsLayer(frames[0], steps, leftOut, ctx.layer->layerSteps(), primitives, over,
+                            overSteps))) {
     state.SkipWithError("no layer could be had");
     return;
   }
@@ -240,13 +247,13 @@ void keptLayer(benchmark::State& state, LayerWay way) {
     const FrameRecord& frame = frames[++n % 2];
     switch (way) {
       case LayerWay::whole:
-        ctx.layer->drawWhole(frame);
+        ctx.layer->drawWhole(frame, spacing);
         break;
       case LayerWay::overLayer:
         ctx.layer->drawOverLayer(frame, over);
         break;
       case LayerWay::newLayer:
-        ctx.layer->buildLayer(frame, leftOut);
+        ctx.layer->buildLayer(frames[0], steps, leftOut);  // from the picture of frames[0]
         break;
     }
     glFinish();

@@ -669,9 +669,11 @@ TEST(FrameRecord, AFullClearClearsColorAndDepthFirst) {
 // A drawing that keeps no layer and draws a whole frame as the calls that draw it.
 struct CallDrawing : FrameDrawing {
   RecordingGraphics target;
-  void drawWhole(const FrameRecord& frame) override { replay(frame, target); }
-  bool layerPays(std::size_t, std::size_t) const override { return false; }
-  bool buildLayer(const FrameRecord&, const Places&) override { return false; }
+  bool drawWhole(const FrameRecord& frame, std::uint32_t) override {
+    replay(frame, target);
+    return false;
+  }
+  bool buildLayer(const FrameRecord&, const Steps&, const Places&) override { return false; }
   bool drawOverLayer(const FrameRecord&, const OverLayers&) override { return false; }
   std::size_t layerSteps() const override { return 0; }
 };
@@ -836,42 +838,50 @@ StepRecorder wholePicture(const FrameRecord& frame) {
   return whole;
 }
 
-// A layer kept as the primitives drawn into it by depth step: a frame presented over it shows
-// the layer's and those drawn over it, which must be the frame's own in its order, each step
-// drawn once. It pays from 700 primitives kept with at most a quarter left out, as the window's
-// does.
+// A picture and a layer kept as the primitives drawn into them by depth step: a frame presented
+// over the layer shows the layer's and those drawn over it, which must be the frame's own in its
+// order, each step drawn once; a layer is the picture before it without the places left out.
 struct FakeLayers : FrameDrawing {
   bool refuse = false;       // no buffer can be had
   bool sizeChanged = false;  // the next drawOverLayer finds the window's size changed
+  StepRecorder picture;      // kept after a whole frame or one over the layer
+  bool pictureKept = false;
   StepRecorder layer;
   StepRecorder presented;
   Places built;  // left out of the last layer built
   RecordingGraphics whole;
 
-  void drawWhole(const FrameRecord& frame) override { replay(frame, whole); }
-  bool layerPays(std::size_t leftOut, std::size_t primitives) const override {
-    return 4 * leftOut <= primitives && primitives - leftOut >= 700;
+  bool drawWhole(const FrameRecord& frame, std::uint32_t spacing) override {
+    replay(frame, whole);
+    picture = StepRecorder{};
+    frame.forEachPlaced({}, false, [&](const RecordedPrimitive& p, std::size_t place) {
+      picture.put(p, place * spacing);
+    });
+    pictureKept = !refuse && spacing > 0;
+    return pictureKept;
   }
   std::size_t layerSteps() const override { return std::size_t{1} << 21; }
-  bool buildLayer(const FrameRecord& frame, const Places& leftOut) override {
-    if (refuse) {
+  bool buildLayer(const FrameRecord& frame, const Steps& steps, const Places& leftOut) override {
+    if (refuse || !pictureKept) {
       return false;
     }
+    EXPECT_EQ(steps.size(), frame.size());
     built = leftOut;
     layer = StepRecorder{};
+    StepRecorder again;  // the picture drawn again from frame at steps: what the drawing holds
+    frame.forEachPlaced({}, false, [&](const RecordedPrimitive& p, std::size_t place) {
+      again.put(p, steps[place]);
+    });
+    EXPECT_TRUE(again.inDepthOrder() == picture.inDepthOrder()) << "not the picture kept";
     frame.forEachPlaced(leftOut, false, [&](const RecordedPrimitive& p, std::size_t place) {
-      layer.put(p, place * layerSpacing);
+      layer.put(p, steps[place]);
     });
-    presented = layer;
-    frame.forEachPlaced(leftOut, true, [&](const RecordedPrimitive& p, std::size_t place) {
-      presented.put(p, place * layerSpacing);
-    });
-    EXPECT_FALSE(presented.twice);
     return true;
   }
   bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) override {
     if (sizeChanged) {
       sizeChanged = false;
+      pictureKept = false;
       return false;
     }
     presented = layer;
@@ -880,6 +890,8 @@ struct FakeLayers : FrameDrawing {
       presented.put(frame.at(o.index), o.step);
     }
     EXPECT_FALSE(presented.twice) << "a step in the layer and over it";
+    picture = presented;
+    pictureKept = true;
     return true;
   }
 };
@@ -1039,19 +1051,21 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
              afterALayer({{drag(7, 3), whole, Event::force},
                           {drag(7, 3), whole, Event::force},
                           {drag(7, 4), over}}));
-  expectWays("a new window size: the layer is built again",
-             afterALayer({{drag(7, 3), fresh, Event::resize}, {drag(7, 4), over}}));
-  expectWays("no buffers: whole, and the layer tried again on the next frame",
+  expectWays(
+      "a new window size: whole, and a layer from that picture",
+      afterALayer({{drag(7, 3), whole, Event::resize}, {drag(7, 4), fresh}, {drag(7, 5), over}}));
+  expectWays("no buffers: whole, and a layer from the next picture kept",
              {{still, whole},
               {drag(7, 1), whole, Event::refuse},
-              {drag(7, 2), fresh},
-              {drag(7, 3), over}});
+              {drag(7, 2), whole},
+              {drag(7, 3), fresh},
+              {drag(7, 4), over}});
   expectWays("more than a quarter of the primitives change: whole",
              {{still, whole}, {discs(n, most), whole}, {still, whole}, {discs(n, most), whole}});
-  expectWays("too few primitives to keep: whole", {{discs(100), whole},
-                                                   {discs(100, {{7, 1}}), whole},
-                                                   {discs(100, {{7, 2}}), whole},
-                                                   {discs(100, {{7, 3}}), whole}});
+  expectWays("a few primitives: a layer as for many", {{discs(100), whole},
+                                                       {discs(100, {{7, 1}}), fresh},
+                                                       {discs(100, {{7, 2}}), over},
+                                                       {discs(100, {{7, 3}}), over}});
   // A layer leaves out what its frame drew afresh, nothing around it.
   expectWays("a kept primitive next to the changing one changed: a new layer each time",
              {{still, whole},
@@ -1074,9 +1088,9 @@ TEST(PresentingOverAKeptLayer, TheWayOfEachFrameInARun) {
              false);
 }
 
-// A frame whose layer no longer fits the window starts a layer without what it drew afresh; a
-// piece gone since the frame before has no place in it.
-TEST(PresentingOverAKeptLayer, ALayerBuiltAgainForANewSizeLeavesOutWhatWasDrawnAfresh) {
+// A new layer is the picture on screen without its places the frame does not hold as they were:
+// those it drew afresh, and a piece gone since.
+TEST(PresentingOverAKeptLayer, ALayerLeavesOutThePlacesOfThePictureTheFrameDoesNotHold) {
   const std::size_t n = 1000;
   auto drag = [&](float by) { return discs(n, {{7, by}}); };
   Calls shifted = drag(5);
@@ -1090,14 +1104,12 @@ TEST(PresentingOverAKeptLayer, ALayerBuiltAgainForANewSizeLeavesOutWhatWasDrawnA
     presenter.present(layers);
   }
   ASSERT_EQ(presenter.lastWay(), FramePresenter::Way::newLayer);
-  EXPECT_EQ(layers.built, Places{8});
-  layers.sizeChanged = true;
+  EXPECT_EQ(layers.built, Places{8});  // disc 7
   presenter.beginFrame();
   playEachPrimitiveAPiece(shifted, presenter.graphics());
   presenter.present(layers);
   EXPECT_EQ(presenter.lastWay(), FramePresenter::Way::newLayer);
-  // Disc 7, moved again, now at place 7.
-  EXPECT_EQ(layers.built, Places{7});
+  EXPECT_EQ(layers.built, (Places{7, 8}));  // disc 6, gone, and disc 7, moved again
 }
 
 // The editor draws the same frame while nothing happens, and a changed one after input.

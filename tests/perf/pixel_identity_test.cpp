@@ -144,7 +144,8 @@ class PixelIdentity : public ::testing::TestWithParam<int> {
   Pixels windowWhole(const std::function<void(Graphics&)>& calls) {
     FrameRecord record;
     calls(record);
-    ctx->window->drawWhole(record);
+    ctx->window->drawWhole(record,
+                           static_cast<std::uint32_t>(ctx->window->layerSteps() / record.size()));
     return ctx->session.readBack();
   }
 
@@ -756,7 +757,7 @@ TEST(MemoryBudget, StepsTheSamplesDownBeforeDrawingInTheWindow) {
     WindowDrawing drawing(glfwGetProcAddress, aaMsaa32, c.budget);
     drawing.setView(ctx.session.view(), 1.0f);
     EXPECT_EQ(drawing.drawsOffscreen(), c.offscreen);
-    drawing.drawWhole(record);
+    drawing.drawWhole(record, 1);
     const Pixels drawn = ctx.session.readBack();
     if (c.multisampled) {
       EXPECT_GT(distinctColors(drawn), distinctColors(single[true]));

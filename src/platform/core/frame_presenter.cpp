@@ -19,30 +19,44 @@ void FramePresenter::setIconified(bool iconic) {
   iconified = iconic;
 }
 
-// A frame that holds the layer's kept places is drawn over it. Any other starts a new layer
-// without what it drew afresh, which the frames after it are likely to draw afresh again (a
-// dragged point's disc and segments), when that layer pays; else it is drawn whole. The layer
-// stays for a frame that fits it again.
+// A frame that holds the layer's kept places is drawn over it. Any other, drawn over the picture
+// on screen, starts a new layer from that picture without what the frame does not hold as it
+// was: the frames after it are likely to change the same again (a dragged point's disc and
+// segments). The layer stays for a frame that fits it again.
 FramePresenter::Way FramePresenter::chooseWay(const FrameDrawing& target) {
   // A forced frame is drawn whole: after a new size the window's buffers may take it only at
   // the next swap.
   if (forced || !drawing.drawsInParts()) {
     return Way::whole;
   }
-  if (layerKept &&
-      drawing.fitsLayer(layerFrame, leftOut, target.layerSteps(), mostOver(drawing.size()), over)) {
+  const std::size_t steps = target.layerSteps();
+  if (layerKept && drawing.fitsLayer(layerFrame, layerSteps, leftOut, steps,
+                                     mostOver(drawing.size()), over, frameSteps)) {
     return Way::overLayer;
   }
-  return newLayerOrWhole(target);
+  if (pictureKept) {
+    shown.placesNotTakenOverBy(drawing, gone);
+    if (drawing.fitsLayer(shown, pictureSteps, gone, steps, mostOver(drawing.size()), over,
+                          frameSteps)) {
+      return Way::newLayer;
+    }
+  }
+  return Way::whole;
 }
 
-FramePresenter::Way FramePresenter::newLayerOrWhole(const FrameDrawing& target) {
-  drawing.placesNotTakenOver(changed);
-  if (changed.empty() || !target.layerPays(changed.size(), drawing.size())) {
-    return Way::whole;
+// Spread over the steps there are, so that frames after it find steps between its places for
+// what they draw afresh.
+bool FramePresenter::drawWhole(FrameDrawing& target) {
+  const std::size_t n = shown.size();
+  const std::size_t spacing = n > 0 ? target.layerSteps() / n : 0;
+  if (!target.drawWhole(shown, static_cast<std::uint32_t>(spacing))) {
+    return false;
   }
-  leftOut.swap(changed);
-  return Way::newLayer;
+  pictureSteps.resize(n);
+  for (std::size_t place = 0; place < n; ++place) {
+    pictureSteps[place] = static_cast<std::uint32_t>(place * spacing);
+  }
+  return true;
 }
 
 bool FramePresenter::present(FrameDrawing& target) {
@@ -51,23 +65,29 @@ bool FramePresenter::present(FrameDrawing& target) {
     return false;
   }
   if (!forced && drawing.startsWithFullClear() && drawing.sameAs(shown)) {
+    // The same picture, in this frame's pieces: the next frame takes its pieces over from it.
+    drawing.copyTo(shown);
     return false;
   }
   way = chooseWay(target);
-  if (way == Way::overLayer && !target.drawOverLayer(drawing, over)) {
-    way = newLayerOrWhole(target);  // the window's size changed under the layer
-  }
   if (way == Way::newLayer) {
-    layerKept = target.buildLayer(drawing, leftOut);
+    layerKept = target.buildLayer(shown, pictureSteps, gone);
     if (layerKept) {
-      drawing.copyTo(layerFrame);
-    } else {
-      way = Way::whole;
+      shown.copyTo(layerFrame);
+      layerSteps = pictureSteps;
+      leftOut.swap(gone);
     }
+  }
+  if (way != Way::whole && (!layerKept || !target.drawOverLayer(drawing, over))) {
+    way = Way::whole;  // no layer could be had, or the window's size changed under it
+    layerKept = false;
   }
   drawing.copyTo(shown);
   if (way == Way::whole) {
-    target.drawWhole(shown);
+    pictureKept = drawWhole(target);
+  } else {
+    pictureSteps.swap(frameSteps);
+    pictureKept = true;
   }
   forced = false;
   return true;

@@ -1,38 +1,37 @@
 // The choice of which frames reach the window and how: a frame is presented only when it differs
 // from the one on screen, or when what is on screen may be gone whatever the frame; it is drawn
-// whole or, while a run of frames changes the same few primitives, over a kept layer of the
-// others.
+// whole or over a kept layer of the primitives it shares with the picture on screen.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/core/frame_record.h"
 
 namespace kelpwise {
 
-// Where presented frames are drawn (gl/ draws them with OpenGL). A layer holds a frame but for
-// some of its places, drawn, so that a later frame differing only there is drawn over it.
+// Where presented frames are drawn (gl/ draws them with OpenGL). A picture is a presented frame
+// kept as drawn, each of its places at a depth step; a layer holds a picture but for some of its
+// places, so that a later frame differing only there is drawn over it.
 class FrameDrawing {
  public:
   virtual ~FrameDrawing() = default;
 
-  // Draws frame whole into the window's back buffer.
-  virtual void drawWhole(const FrameRecord& frame) = 0;
+  // Draws frame whole into the window's back buffer. With spacing above 0, true when its picture
+  // is kept, place p at step p * spacing.
+  virtual bool drawWhole(const FrameRecord& frame, std::uint32_t spacing) = 0;
 
-  // A layer of a frame of `primitives` primitives without `leftOut` of them would be kept and
-  // would pay for itself; false where no layer can be had.
-  virtual bool layerPays(std::size_t leftOut, std::size_t primitives) const = 0;
+  // The picture kept, of picture at steps, but for the places left out, becomes the layer; what
+  // is presented does not change. False when no layer can be had: nothing is kept.
+  virtual bool buildLayer(const FrameRecord& picture, const Steps& steps,
+                          const Places& leftOut) = 0;
 
-  // Draws every primitive of frame but those at the places left out into a new layer, kept, and
-  // presents frame from it. False when no layer can be had: nothing is drawn.
-  virtual bool buildLayer(const FrameRecord& frame, const Places& leftOut) = 0;
-
-  // Presents frame as the kept layer with the primitives in over drawn over it at their steps;
-  // frame holds what the layer was built from at every other place. False when the layer no
-  // longer fits the window: nothing is drawn.
+  // Presents frame as the kept layer with the primitives in over drawn over it at their steps,
+  // and keeps its picture; frame holds what the layer was built from at every other place. False
+  // when no layer is kept: nothing is drawn.
   virtual bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) = 0;
 
-  // How many depth steps a layer and what is drawn over it have.
+  // How many depth steps a picture has.
   virtual std::size_t layerSteps() const = 0;
 };
 
@@ -66,20 +65,25 @@ class FramePresenter {
 
  private:
   Way chooseWay(const FrameDrawing& target);
-  Way newLayerOrWhole(const FrameDrawing& target);
+  bool drawWhole(FrameDrawing& target);
 
   FrameRecord drawing;
   FrameRecord shown;
   bool forced = true;  // nothing is on screen before the first frame
   bool iconified = false;
   Way way = Way::notPresented;
+  // The drawing keeps shown's picture at pictureSteps.
+  bool pictureKept = false;
+  Steps pictureSteps;
   // The layer holds layerFrame but for the places left out; a frame that holds all the others,
   // in order, is drawn over it, however many frames came between.
   bool layerKept = false;
   FrameRecord layerFrame;
+  Steps layerSteps;
   Places leftOut;
-  OverLayers over;  // what the frame draws over the layer
-  Places changed;   // reused for the places a new layer leaves out
+  OverLayers over;   // what the frame draws over the layer
+  Steps frameSteps;  // the steps of the frame's picture over it
+  Places gone;       // shown's places the frame does not hold as they were
 };
 
 }  // namespace kelpwise

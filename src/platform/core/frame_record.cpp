@@ -315,24 +315,29 @@ bool FrameRecord::drawsInParts() const {
 // Kept places are matched as early as they can be (a kept place found later in this frame than a
 // primitive equal to it would only leave fewer steps); the primitives between two matched places
 // take the steps just above the earlier one's.
-bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std::size_t steps,
-                            std::size_t mostOver, OverLayers& over) const {
+bool FrameRecord::fitsLayer(const FrameRecord& layer, const Steps& layerSteps,
+                            const Places& leftOut, std::size_t steps, std::size_t mostOver,
+                            OverLayers& over, Steps& frameSteps) const {
   over.clear();
   const std::size_t n = count;
   const std::size_t m = layer.count;
-  if (n == 0 || m == 0 || !sameBits(at(0), layer.at(0)) || m * layerSpacing > steps) {
+  if (n == 0 || m == 0 || layerSteps.size() != m || layerSteps.back() >= steps ||
+      !sameBits(at(0), layer.at(0))) {
     return false;
   }
+  frameSteps.resize(n);
+  frameSteps[0] = 0;
   auto nextLeftOut = leftOut.begin();
   std::size_t j = 1;        // the layer's next place
   std::size_t waiting = 0;  // primitives since the last kept place, in over without steps yet
-  std::size_t below = 0;    // the first step free above the last kept place
+  std::size_t below = 1;    // the first step free above the last kept place
   const auto giveSteps = [&](std::size_t above) {
     if (below + waiting > above) {
       return false;
     }
     for (std::size_t k = over.size() - waiting; k < over.size(); ++k) {
       over[k].step = static_cast<std::uint32_t>(below++);
+      frameSteps[over[k].index] = over[k].step;
     }
     waiting = 0;
     return true;
@@ -347,16 +352,19 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std
   for (std::size_t i = 1; i < n; ++i) {
     skipLeftOut();
     if (j < m && sameBits(at(i), layer.at(j))) {
-      if (!giveSteps(j * layerSpacing)) {
+      if (!giveSteps(layerSteps[j])) {
         return false;
       }
       // The kept places after it up to the next left out, as far as both go on alike.
       const std::size_t keptEnd = nextLeftOut != leftOut.end() ? *nextLeftOut : m;
       const std::size_t alike =
           sameRun(*this, i + 1, layer, j + 1, std::min(n - i, keptEnd - j) - 1);
+      std::copy(layerSteps.begin() + static_cast<std::ptrdiff_t>(j),
+                layerSteps.begin() + static_cast<std::ptrdiff_t>(j + alike + 1),
+                frameSteps.begin() + static_cast<std::ptrdiff_t>(i));
       i += alike;
       j += alike;
-      below = j * layerSpacing + 1;
+      below = layerSteps[j] + 1;
       ++j;
     } else {
       if (over.size() == mostOver) {
@@ -370,10 +378,21 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Places& leftOut, std
   return j == m && giveSteps(steps);
 }
 
-void FrameRecord::placesNotTakenOver(Places& places) const {
+// next takes pieces over in the order they came, so one pass through both finds them.
+void FrameRecord::placesNotTakenOverBy(const FrameRecord& next, Places& places) const {
   places.clear();
+  auto taken = next.pieces.begin();
+  const auto nextTaken = [&] {
+    while (taken != next.pieces.end() && !taken->takenOver) {
+      ++taken;
+    }
+  };
+  nextTaken();
   for (const Piece& piece : pieces) {
-    if (piece.takenOver) {
+    if (piece.stored != ownPrimitives && taken != next.pieces.end() &&
+        taken->stored == piece.stored && store == next.store) {
+      ++taken;
+      nextTaken();
       continue;
     }
     for (std::uint32_t place = std::max<std::uint32_t>(piece.first, 1);

@@ -35,17 +35,16 @@ static_assert(sizeof(RecordedPrimitive) ==
 // clear, in a frame that draws in parts).
 using Places = std::vector<std::uint32_t>;
 
-// A primitive of a frame drawn over a kept layer: its index in the frame, and the depth step it
-// is drawn at among the layer's.
+// A primitive of a frame drawn at a depth step of its own: its index in the frame, and the step.
 struct OverLayer {
   std::uint32_t index;
   std::uint32_t step;
 };
 using OverLayers = std::vector<OverLayer>;
 
-// A layer's place p lies at depth step p * layerSpacing, so that a later frame's primitives
-// between two kept places have steps of their own between theirs.
-constexpr std::uint32_t layerSpacing = 4;
+// The depth step of each place of a frame's picture, ascending (the clear's, at place 0, unused):
+// a later frame's primitives between two kept places are drawn at steps between theirs.
+using Steps = std::vector<std::uint32_t>;
 
 class PieceStore;
 
@@ -100,16 +99,18 @@ class FrameRecord : public StateKeepingGraphics {
 
   // This frame holds every place of layer not in leftOut, bit for bit and in the same order
   // (the clear at place 0 among them), with others of its own anywhere between them: those go
-  // into over in order, with ascending depth steps between those of the kept places around them
-  // (layerSpacing) and below steps. False when a kept place is missing or changed, when more than
-  // mostOver would be drawn over, or when the steps between two kept places do not suffice.
-  bool fitsLayer(const FrameRecord& layer, const Places& leftOut, std::size_t steps,
-                 std::size_t mostOver, OverLayers& over) const;
+  // into over in order, with ascending depth steps between the layerSteps of the kept places
+  // around them and below steps, and frameSteps becomes the step of each of this frame's places.
+  // False when a kept place is missing or changed, when more than mostOver would be drawn over,
+  // or when the steps between two kept places do not suffice.
+  bool fitsLayer(const FrameRecord& layer, const Steps& layerSteps, const Places& leftOut,
+                 std::size_t steps, std::size_t mostOver, OverLayers& over,
+                 Steps& frameSteps) const;
 
-  // The places of this frame not in a piece taken over from the frame before, its first place
-  // aside, into places: what the application drew afresh, all that may differ from that frame.
-  // A piece of that frame gone from this one has no place here, nor in a layer of this frame.
-  void placesNotTakenOver(Places& places) const;
+  // The places of this frame, its first place aside, not in a piece that next took over from
+  // the frame before it, into places: all that may be gone or changed in next, where this frame
+  // is that frame or one that holds the same pieces.
+  void placesNotTakenOverBy(const FrameRecord& next, Places& places) const;
 
   // draw(primitive) for each primitive, in the frame's order.
   template <typename Draw>

@@ -2,6 +2,7 @@
 #include "platform/gl/window_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/gl/opengl.h"
 
@@ -14,11 +15,10 @@ namespace {
 constexpr int offscreenDepthBits = 24;
 constexpr int offscreenDepthBitsUsed = 22;
 
-// A layer pays for itself only when it keeps most of a frame and enough to outweigh copying it:
-// below these a frame is drawn whole. Measured at 4x on llvmpipe: even near 500 kept; at most
-// 0.77 of a whole frame's CPU from 630 kept with a quarter left out.
-constexpr std::size_t fewestKept = 700;
-constexpr double mostLeftOutShare = 0.25;
+// A box about a primitive reaches this many framebuffer pixels past its lines' half width and
+// its discs' radius: a rasterizer may cover a sample a pixel beyond them, and the vertices are
+// rounded to its subpixel grid.
+constexpr float boxMargin = 2.0f;
 
 // GL keeps one error flag of each kind, so a handful of reads empties them.
 constexpr int errorKinds = 8;
@@ -80,15 +80,17 @@ WindowDrawing::~WindowDrawing() {
   releaseBuffers();
 }
 
-void WindowDrawing::setView(const PixelView& view, float pixelScale) {
-  setPixelProjection(view);
-  const Size size{view.framebufferWidth, view.framebufferHeight};
+void WindowDrawing::setView(const PixelView& given, float scale) {
+  setPixelProjection(given);
+  const Size size{given.framebufferWidth, given.framebufferHeight};
   if (!(size == viewSize)) {
     releaseBuffers();  // made again at the next frame drawn offscreen, if that can be had
   }
+  view = given;
   viewSize = size;
-  offscreen.setPixelScale(pixelScale);
-  inWindow.setPixelScale(pixelScale);
+  pixelScale = scale;
+  offscreen.setPixelScale(scale);
+  inWindow.setPixelScale(scale);
 }
 
 // Colour and depth of each sample.
@@ -122,50 +124,76 @@ int WindowDrawing::samplesAt(Size size) const {
   return -1;
 }
 
-bool WindowDrawing::layerPays(std::size_t leftOut, std::size_t primitives) const {
-  return drawsOffscreen() && static_cast<double>(leftOut) <= mostLeftOutShare * primitives &&
-         primitives - leftOut >= fewestKept;
-}
-
-void WindowDrawing::drawWhole(const FrameRecord& frame) {
+bool WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
   if (offscreenAt(viewSize) && makeBuffersFor(viewSize)) {
     gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
     offscreen.setHandEachBatchOver(true);
-    offscreen.drawFrame(frame);
+    const bool kept = spacing > 0 && frame.drawsInParts() && offscreen.fitsOneFlush(frame, spacing);
+    if (kept) {
+      offscreen.drawPlaces(frame, {}, false, spacing, false);
+    } else {
+      offscreen.drawFrame(frame);
+    }
     showWork();
     if (noErrors()) {
-      return;
+      pictureKept = kept;
+      differs = whole();
+      return kept;
     }
     refuseOffscreen();
   }
   inWindow.drawFrame(frame);
+  return false;
 }
 
-// The kept places are drawn into work and copied into the layer; then the places left out over
-// them, as over the layer's copy.
-bool WindowDrawing::buildLayer(const FrameRecord& frame, const Places& leftOut) {
+// The picture into the layer where they differ; then in the layer the box where the places left
+// out lay cleared, and every kept place that reaches into it drawn again, scissored to it. The
+// places left out are drawn nowhere else, and the others there are drawn as in the picture, so
+// the layer is the picture drawn without them.
+bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
+                               const Places& leftOut) {
   layerKept = false;
-  if (!offscreenAt(viewSize) || !offscreen.fitsOneFlush(frame, layerSpacing) ||
-      !makeBuffersFor(viewSize)) {
+  if (!pictureKept || !offscreenAt(viewSize) || !(viewSize == made) ||
+      steps.size() != picture.size()) {
     return false;
   }
-  if (kept.id == 0 && !makeFramebuffer(kept)) {
-    refused = made;  // whole frames at this size too: offscreen or not, all alike
-    releaseBuffers();
-    return false;
+  if (kept.id == 0) {
+    if (!makeFramebuffer(kept)) {
+      refused = made;  // whole frames at this size too: offscreen or not, all alike
+      releaseBuffers();
+      return false;
+    }
+    differs = whole();
   }
-  gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
-  offscreen.setHandEachBatchOver(true);
-  offscreen.drawPlaces(frame, leftOut, false, layerSpacing, false);
-  copyWhole(work.id, kept.id, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
-  offscreen.setHandEachBatchOver(false);  // the few primitives a drag changes
-  offscreen.drawPlaces(frame, leftOut, true, layerSpacing, true);
-  showWork();
+  Box gone;
+  for (std::uint32_t place : leftOut) {
+    gone.add(boxOf(picture.at(place)));
+  }
+  redrawn.clear();
+  if (!gone.empty()) {
+    picture.forEachPlaced(leftOut, false, [&](const RecordedPrimitive& p, std::size_t place) {
+      if (place > 0 && boxOf(p).meets(gone)) {
+        redrawn.push_back(OverLayer{static_cast<std::uint32_t>(place), steps[place]});
+      }
+    });
+  }
+  copyBox(work.id, kept.id, differs);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, kept.id);
+  if (!gone.empty()) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(gone.x0, gone.y0, gone.x1 - gone.x0, gone.y1 - gone.y0);
+    const RecordedPrimitive& clear = picture.at(0);
+    clearFramebuffer(clear.clearColor, clear.clearDepth != 0);
+    glDisable(GL_SCISSOR_TEST);
+    offscreen.setHandEachBatchOver(true);
+    offscreen.drawOver(picture, redrawn);
+  }
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
   if (!noErrors()) {
     refuseOffscreen();
-    return false;  // presented whole instead, in the window
+    return false;
   }
+  differs = gone;
   layerKept = true;
   return true;
 }
@@ -174,11 +202,16 @@ bool WindowDrawing::drawOverLayer(const FrameRecord& frame, const OverLayers& ov
   if (!layerKept || !offscreenAt(viewSize) || !(viewSize == made)) {
     return false;
   }
-  copyWhole(kept.id, work.id, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  copyBox(kept.id, work.id, differs);
+  differs = Box{};
+  for (const OverLayer& o : over) {
+    differs.add(boxOf(frame.at(o.index)));
+  }
   gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
-  offscreen.setHandEachBatchOver(false);
+  offscreen.setHandEachBatchOver(false);  // the few primitives a drag changes
   offscreen.drawOver(frame, over);
   showWork();
+  pictureKept = true;
   return true;
 }
 
@@ -200,6 +233,70 @@ void WindowDrawing::copyWhole(unsigned from, unsigned to, unsigned mask) {
   gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
   gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height, mask,
                      GL_NEAREST);
+}
+
+// Colour and depth, pixel for pixel; the scissor is off, as it is outside buildLayer.
+void WindowDrawing::copyBox(unsigned from, unsigned to, const Box& box) {
+  if (box.empty()) {
+    return;
+  }
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  gl.blitFramebuffer(box.x0, box.y0, box.x1, box.y1, box.x0, box.y0, box.x1, box.y1,
+                     GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+void WindowDrawing::Box::add(const Box& b) {
+  if (b.empty()) {
+    return;
+  }
+  if (empty()) {
+    *this = b;
+    return;
+  }
+  x0 = std::min(x0, b.x0);
+  y0 = std::min(y0, b.y0);
+  x1 = std::max(x1, b.x1);
+  y1 = std::max(y1, b.y1);
+}
+
+bool WindowDrawing::Box::meets(const Box& b) const {
+  return !empty() && !b.empty() && x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1;
+}
+
+// Every framebuffer pixel the primitive may cover, within the buffers: a line's ends or a disc's
+// centre, in framebuffer pixels, and as far again as its half width or radius reaches; the whole
+// buffer for what lies nowhere in particular (a clear, coordinates that are not numbers).
+WindowDrawing::Box WindowDrawing::boxOf(const RecordedPrimitive& p) const {
+  const Box all = whole();
+  if (p.kind == RecordedPrimitive::clear || view.width <= 0 || view.height <= 0) {
+    return all;
+  }
+  const float sx = static_cast<float>(made.width) / static_cast<float>(view.width);
+  const float sy = static_cast<float>(made.height) / static_cast<float>(view.height);
+  float reachX = 0.0f, reachY = 0.0f;
+  Vec2 low = p.a, high = p.a;
+  if (p.kind == RecordedPrimitive::line) {
+    low = Vec2{std::min(p.a.x, p.b.x), std::min(p.a.y, p.b.y)};
+    high = Vec2{std::max(p.a.x, p.b.x), std::max(p.a.y, p.b.y)};
+    reachX = reachY = p.state.width * pixelScale * 0.5f;
+  } else {
+    reachX = p.radius * sx;
+    reachY = p.radius * sy;
+  }
+  const float left = low.x * sx - reachX - boxMargin;
+  const float right = high.x * sx + reachX + boxMargin;
+  // y runs down in the window's pixels and up in the framebuffer's.
+  const float bottom = static_cast<float>(made.height) - high.y * sy - reachY - boxMargin;
+  const float top = static_cast<float>(made.height) - low.y * sy + reachY + boxMargin;
+  if (!(left <= right) || !(bottom <= top)) {
+    return all;  // NaN
+  }
+  const auto within = [](float v, int most) {
+    return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(most)));
+  };
+  return Box{within(std::floor(left), all.x1), within(std::floor(bottom), all.y1),
+             within(std::ceil(right), all.x1), within(std::ceil(top), all.y1)};
 }
 
 bool WindowDrawing::noErrors() {
@@ -288,6 +385,7 @@ void WindowDrawing::releaseBuffers() {
     releaseFramebuffer(*f);
   }
   made = Size{};
+  pictureKept = false;
   layerKept = false;
 }
 

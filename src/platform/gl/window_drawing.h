@@ -1,8 +1,9 @@
 // The window's frames drawn offscreen and copied into its back buffer, each whole or over a kept
-// layer of the primitives a drag does not change.
+// layer of the primitives it shares with the picture before.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/app_basic.h"
@@ -14,12 +15,16 @@
 namespace kelpwise {
 
 // Every frame is drawn into one framebuffer object of colour and a 24-bit depth, multisampled,
-// every primitive in one flush at the depth of its place, then resolved into the window's back
-// buffer (which needs no samples of its own). A layer is that framebuffer's colour and depth kept
-// after drawing every place but those a drag changes; a frame over it is the layer copied back
-// with those places drawn at their depths. Either way each sample ends with the primitive of
-// the nearest depth that covers it, rasterized by the same framebuffer from the same vertices,
-// so a frame over the layer is the frame drawn whole, sample for sample.
+// every primitive in one flush at the depth step of its place, then resolved into the window's
+// back buffer (which needs no samples of its own): that framebuffer keeps the frame's picture.
+// A layer is a second one holding that picture less some places: it takes a copy of the
+// picture, and where the places left out lay, that box cleared and every other place that
+// reaches into it drawn again at its step, scissored to it. A frame over the layer is the layer
+// copied back where the frame before drew over it, with the frame's own places drawn over at
+// their steps. Either way each sample ends with the primitive of the nearest depth that covers
+// it, rasterized by the same framebuffer from the same vertices, so a frame over the layer is
+// the frame drawn whole, sample for sample; and nothing is copied or drawn again but where the
+// primitives that changed lie (the resolve into the window aside).
 //
 // Where no such framebuffer can be had (no framebuffer objects or blits, no 24-bit depth at the
 // samples chosen, a size beyond the budget at every count of samples), every frame is drawn whole
@@ -39,9 +44,8 @@ class WindowDrawing : public FrameDrawing {
   WindowDrawing(const WindowDrawing&) = delete;
   WindowDrawing& operator=(const WindowDrawing&) = delete;
 
-  void drawWhole(const FrameRecord& frame) override;
-  bool layerPays(std::size_t leftOut, std::size_t primitives) const override;
-  bool buildLayer(const FrameRecord& frame, const Places& leftOut) override;
+  bool drawWhole(const FrameRecord& frame, std::uint32_t spacing) override;
+  bool buildLayer(const FrameRecord& picture, const Steps& steps, const Places& leftOut) override;
   bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) override;
   std::size_t layerSteps() const override;
 
@@ -64,11 +68,22 @@ class WindowDrawing : public FrameDrawing {
     int height = 0;
     bool operator==(const Size& o) const { return width == o.width && height == o.height; }
   };
+  // Framebuffer pixels from (x0, y0) up to (x1, y1), origin at the bottom left; empty when
+  // x0 >= x1 or y0 >= y1.
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+    void add(const Box& b);
+    bool meets(const Box& b) const;
+  };
 
   bool chooseSamples(int antiAliasing);
   bool offscreenAt(Size size) const;
   int samplesAt(Size size) const;
   void copyWhole(unsigned from, unsigned to, unsigned mask);
+  void copyBox(unsigned from, unsigned to, const Box& box);
+  Box boxOf(const RecordedPrimitive& p) const;
+  Box whole() const { return Box{0, 0, made.width, made.height}; }
   bool fitsBudget(Size size, int samples) const;
   bool makeBuffersFor(Size size);
   bool makeFramebuffer(Framebuffer& f);
@@ -83,12 +98,17 @@ class WindowDrawing : public FrameDrawing {
   std::size_t budget;
   std::vector<int> sampleCounts;  // granted offscreen, most first
   int samples = 0;                // of the buffers made
-  Size viewSize;                  // the framebuffer's, as setView gave it
-  Size made;                      // the size the buffers have; 0 x 0 while there are none
-  Size refused;                   // a size whose buffers could not be had
+  PixelView view;                 // as setView gave it
+  Size viewSize;                  // the framebuffer's
+  float pixelScale = 1.0f;
+  Size made;                 // the size the buffers have; 0 x 0 while there are none
+  Size refused;              // a size whose buffers could not be had
+  bool pictureKept = false;  // work holds the last frame presented, at its steps
   bool layerKept = false;
-  Framebuffer work;  // where every frame is drawn
-  Framebuffer kept;  // the layer
+  Box differs;         // where work and the layer may differ
+  Framebuffer work;    // where every frame is drawn
+  Framebuffer kept;    // the layer
+  OverLayers redrawn;  // the layer's places drawn again where the places left out lay
   BatchedDrawing offscreen;
   BatchedDrawing inWindow;
 };
