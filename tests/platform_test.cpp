@@ -171,47 +171,19 @@ TEST(SizeLimit, WindowSizesInFramebufferPixelsAndBack) {
     const SizeLimit limit{c.limit, c.limit};
     const int fb = toFramebufferPixels(w, c.windowSize, c.framebufferSize);
     const int fbBeyond = toFramebufferPixels(w + 1, c.windowSize, c.framebufferSize);
-    EXPECT_TRUE(framebufferWithinLimit(limit, fb, fb)) << w;
-    EXPECT_FALSE(framebufferWithinLimit(limit, fbBeyond, fb)) << w;
-    EXPECT_FALSE(framebufferWithinLimit(limit, fb, fbBeyond)) << w;
+    EXPECT_TRUE(limit.contains(fb, fb)) << w;
+    EXPECT_FALSE(limit.contains(fbBeyond, fb)) << w;
+    EXPECT_FALSE(limit.contains(fb, fbBeyond)) << w;
   }
   // Exactly at the limit is within it.
-  EXPECT_TRUE(framebufferWithinLimit(SizeLimit{16384, 8192}, 16384, 8192));
-  EXPECT_FALSE(framebufferWithinLimit(SizeLimit{16384, 8192}, 16385, 8192));
-  EXPECT_FALSE(framebufferWithinLimit(SizeLimit{16384, 8192}, 16384, 8193));
+  const SizeLimit wide{16384, 8192};
+  EXPECT_TRUE(wide.contains(16384, 8192));
+  EXPECT_FALSE(wide.contains(16385, 8192));
+  EXPECT_FALSE(wide.contains(16384, 8193));
   // A part of a pixel counts as a whole one, so that a size is never let through too large.
   EXPECT_EQ(toFramebufferPixels(3, 2, 3), 5);  // 4.5
   EXPECT_EQ(toFramebufferPixels(30000, 1, 2), 60000);
   EXPECT_EQ(toFramebufferPixels(32767, 32767, 65534), 65534);  // no overflow on the way
-}
-
-// The sizes read at start-up, after another client may have resized the window: oversize (no
-// frame drawn until the size asked for instead comes) only when the framebuffer lies beyond the
-// limit, and the projection's sizes within it either way.
-TEST(SizeLimit, StartSizesDecidedOnTheFramebuffer) {
-  const SizeLimit limit{16384, 16384};
-  struct Case {
-    int width, height, fbWidth, fbHeight;
-    StartSizes expected;
-  };
-  const Case cases[] = {
-      {512, 512, 512, 512, {512, 512, 512, 512, false}},
-      {16384, 16384, 16384, 16384, {16384, 16384, 16384, 16384, false}},  // exactly the limit
-      {32767, 32767, 32767, 32767, {16384, 16384, 16384, 16384, true}},   // beyond any driver
-      {16385, 300, 16385, 300, {16384, 300, 16384, 300, true}},
-      {512, 32767, 512, 32767, {512, 16384, 512, 16384, true}},
-      {8192, 8192, 16384, 16384, {8192, 8192, 16384, 16384, false}},  // scaled by 2, within
-      {8193, 512, 16386, 1024, {8193, 512, 16384, 1024, true}},       // scaled by 2, beyond
-      {0, 0, 0, 0, {0, 0, 0, 0, false}},                              // no size yet
-  };
-  for (const Case& c : cases) {
-    const StartSizes got = startSizesWithin(limit, c.width, c.height, c.fbWidth, c.fbHeight);
-    const StartSizes& e = c.expected;
-    EXPECT_EQ(got.oversize, e.oversize) << c.width << " x " << c.height;
-    EXPECT_EQ((std::vector<int>{got.width, got.height, got.fbWidth, got.fbHeight}),
-              (std::vector<int>{e.width, e.height, e.fbWidth, e.fbHeight}))
-        << c.width << " x " << c.height;
-  }
 }
 
 // An application that writes down every callback it receives.

@@ -1,22 +1,18 @@
-// The backend's one state, and the window's events (window_events.cpp), which the callbacks pass
-// to the AppDriver, telling the FramePresenter when the picture may be gone.
+// The backend's one state, and the window's events (window_events.cpp): what the callbacks pass
+// to the AppDriver, and when they tell the FramePresenter that the picture may be gone.
 #pragma once
 
 #include <cmath>
 
 #include "platform/glfw/glfw_window.h"
 
-struct GLFWwindow;
-
 namespace kelpwise {
 
 class AppDriver;
 class FramePresenter;
 class WindowDrawing;
-struct Settings;
 
-// The backend's one state, for the whole run: what the callbacks and the frame loop reach through
-// the window's user pointer.
+// For the whole run, reached through the window's user pointer.
 struct BackendState {
   AppDriver& driver;
   FramePresenter& presenter;
@@ -51,13 +47,9 @@ struct BackendState {
   }
 };
 
-BackendState& stateOf(GLFWwindow* window);
-
-// Every callback the run needs, on a window whose user pointer is its BackendState.
-void installCallbacks(GLFWwindow* window);
-
-// The sizes the state starts from, read once the window is titled (another client may have
-// resized it by then), and the window centred at the set size and the content scale.
-void startSizes(GLFWwindow* window, BackendState& state, const Settings& settings);
+// On a window whose user pointer is state: every callback the run needs, then the title, then
+// the sizes the state starts from, read afresh (another client may have resized the window by
+// then), and the window centred at the set size and the content scale.
+void startWindow(GLFWwindow* window, BackendState& state, const Settings& settings);
 
 }  // namespace kelpwise

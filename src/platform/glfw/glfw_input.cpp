@@ -7,18 +7,12 @@
 
 namespace kelpwise {
 
-namespace {
-bool isLowerLatinLetter(const char* typed) {
-  return typed != nullptr && typed[0] >= 'a' && typed[0] <= 'z' && typed[1] == '\0';
-}
-}  // namespace
-
 int keyCodeFromGlfw(int glfwKey, int mods, const char* typed) {
   if (glfwKey == GLFW_KEY_LEFT_BRACKET || glfwKey == GLFW_KEY_RIGHT_BRACKET) {
     return glfwKey;
   }
   // Under Dvorak, for one, letters sit on US punctuation places and marks on US letter places.
-  if (isLowerLatinLetter(typed)) {
+  if (typed != nullptr && typed[0] >= 'a' && typed[0] <= 'z' && typed[1] == '\0') {
     return typed[0];
   }
   if (glfwKey >= GLFW_KEY_A && glfwKey <= GLFW_KEY_Z) {

@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/core/app_basic.h"
 #include "platform/glfw/window_icon.h"
@@ -11,14 +12,9 @@
 namespace kelpwise {
 
 GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
-  glfwDefaultWindowHints();
+  glfwDefaultWindowHints();  // double-buffered, 8 bits each of red, green, blue and alpha
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);  // shown once placed and started
   glfwWindowHint(GLFW_RESIZABLE, settings.resizable ? GLFW_TRUE : GLFW_FALSE);
-  glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
-  glfwWindowHint(GLFW_RED_BITS, 8);
-  glfwWindowHint(GLFW_GREEN_BITS, 8);
-  glfwWindowHint(GLFW_BLUE_BITS, 8);
-  glfwWindowHint(GLFW_ALPHA_BITS, 8);
   glfwWindowHint(GLFW_DEPTH_BITS, 16);
   // GLFW asks for 8 stencil bits unless told otherwise. Nothing uses them, and with a stencil
   // buffer every depth clear has to keep the stencil bits of the same words: a read-modify-write
@@ -28,11 +24,10 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   // content scale: 512 x 512 logical pixels are 1024 x 1024 at 2x. Wayland scales the
   // framebuffer instead and ignores this.
   glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
-  // What a Wayland desktop matches with org.kelpwise.Kelpwise.desktop.
-  glfwWindowHintString(GLFW_WAYLAND_APP_ID, "org.kelpwise.Kelpwise");
   // No version or profile hint: the drawing needs a compatibility context.
-  // The desktop entry's StartupWMClass, so that a desktop groups the window with its entry;
-  // else GLFW names the class after the title, which is empty at creation.
+  // The desktop entry's name and, on X11, its StartupWMClass, so that a desktop groups the window
+  // with its entry; else GLFW names the class after the title, which is empty at creation.
+  glfwWindowHintString(GLFW_WAYLAND_APP_ID, KELPWISE_APP_ID);
   glfwWindowHintString(GLFW_X11_CLASS_NAME, KELPWISE_APP_ID);
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, KELPWISE_APP_ID);
   GLFWwindow* window = nullptr;
@@ -40,19 +35,26 @@ GLFWwindow* createGlWindow(const Settings& settings, int antiAliasing) {
   createWithCascade(antiAliasing, [&](int samples) {
     glfwWindowHint(GLFW_SAMPLES, samples);
     // Untitled: GLFW draws and presents the new context once before it returns, and a resize
-    // by another client then, with no size limit yet, can abort the driver. launch titles it.
+    // by another client then, with no size limit yet, can abort the driver. startWindow titles it.
     window = glfwCreateWindow(settings.windowWidth, settings.windowHeight, "", nullptr, nullptr);
     return window != nullptr;
   });
-  if (window != nullptr) {
-    setWindowIcon(window);
+  if (window == nullptr) {
+    return nullptr;
   }
+#if !defined(_WIN32)  // there GLFW gives the window the program's icon resource (GLFW_ICON)
+  std::vector<GLFWimage> images;
+  for (int i = 0; i < windowIconImageCount; ++i) {
+    const WindowIconImage& image = windowIconImages[i];
+    // GLFW only reads the pixels, and copies them before it returns.
+    images.push_back(GLFWimage{image.size, image.size, const_cast<unsigned char*>(image.rgba)});
+  }
+  glfwSetWindowIcon(window, windowIconImageCount, images.data());
+#endif
   return window;
 }
 
 void centreOnPrimaryMonitor(GLFWwindow* window, int width, int height) {
-  // A Wayland client has no say in where its window goes (GLFW has no glfwSetWindowPos there):
-  // the compositor places it.
   if (glfwGetPlatform() == GLFW_PLATFORM_WAYLAND) {
     return;
   }
@@ -65,10 +67,6 @@ void centreOnPrimaryMonitor(GLFWwindow* window, int width, int height) {
   glfwGetMonitorPos(monitor, &monitorX, &monitorY);
   glfwSetWindowPos(window, monitorX + (mode->width - width) / 2,
                    monitorY + (mode->height - height) / 2);
-}
-
-bool framebufferWithinLimit(SizeLimit limit, int fbWidth, int fbHeight) {
-  return fbWidth <= limit.width && fbHeight <= limit.height;
 }
 
 int toFramebufferPixels(int size, int windowSize, int framebufferSize) {
@@ -86,48 +84,31 @@ int largestWindowSizeWithin(int limit, int windowSize, int framebufferSize) {
   return static_cast<int>(static_cast<long long>(limit) * windowSize / framebufferSize);
 }
 
-StartSizes startSizesWithin(SizeLimit limit, int width, int height, int fbWidth, int fbHeight) {
-  const bool within = framebufferWithinLimit(limit, toFramebufferPixels(width, width, fbWidth),
-                                             toFramebufferPixels(height, height, fbHeight));
-  return StartSizes{std::min(width, limit.width), std::min(height, limit.height),
-                    std::min(fbWidth, limit.width), std::min(fbHeight, limit.height), !within};
-}
-
-namespace {
-// The window and framebuffer sizes now, measured together: their ratio.
-struct Sizes {
-  int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
-};
-
-Sizes sizesOf(GLFWwindow* window) {
-  Sizes now;
-  glfwGetWindowSize(window, &now.width, &now.height);
-  glfwGetFramebufferSize(window, &now.fbWidth, &now.fbHeight);
-  return now;
-}
-}  // namespace
-
 SizeLimit limitSizeToViewport(GLFWwindow* window) {
   GLint dims[2] = {0, 0};
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);  // framebuffer pixels
-  const Sizes now = sizesOf(window);
+  int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
+  glfwGetWindowSize(window, &width, &height);
+  glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
   glfwSetWindowSizeLimits(window, GLFW_DONT_CARE, GLFW_DONT_CARE,
-                          largestWindowSizeWithin(dims[0], now.width, now.fbWidth),
-                          largestWindowSizeWithin(dims[1], now.height, now.fbHeight));
+                          largestWindowSizeWithin(dims[0], width, fbWidth),
+                          largestWindowSizeWithin(dims[1], height, fbHeight));
   return SizeLimit{dims[0], dims[1]};
 }
 
 bool keepWithinLimit(GLFWwindow* window, SizeLimit limit, int width, int height) {
-  const Sizes now = sizesOf(window);
-  if (framebufferWithinLimit(limit, toFramebufferPixels(width, now.width, now.fbWidth),
-                             toFramebufferPixels(height, now.height, now.fbHeight))) {
+  // The ratio, and the size now, not the one reported: a later request may have replaced it.
+  int nowWidth = 0, nowHeight = 0, fbWidth = 0, fbHeight = 0;
+  glfwGetWindowSize(window, &nowWidth, &nowHeight);
+  glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+  if (limit.contains(toFramebufferPixels(width, nowWidth, fbWidth),
+                     toFramebufferPixels(height, nowHeight, fbHeight))) {
     return true;
   }
-  // The size now, not the one reported: a later request may already have replaced it.
-  if (!framebufferWithinLimit(limit, now.fbWidth, now.fbHeight)) {
+  if (!limit.contains(fbWidth, fbHeight)) {
     glfwSetWindowSize(
-        window, std::min(now.width, largestWindowSizeWithin(limit.width, now.width, now.fbWidth)),
-        std::min(now.height, largestWindowSizeWithin(limit.height, now.height, now.fbHeight)));
+        window, std::min(nowWidth, largestWindowSizeWithin(limit.width, nowWidth, fbWidth)),
+        std::min(nowHeight, largestWindowSizeWithin(limit.height, nowHeight, fbHeight)));
   }
   return false;
 }

@@ -2,12 +2,11 @@
 // heap settings main makes first.
 #include "platform/glfw/launch.h"
 
-// Windows' own OpenGL header stops at 1.1; GL_SAMPLES and GL_MULTISAMPLE come from glext.h.
-#define GLFW_INCLUDE_GLEXT
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
+#include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -18,19 +17,35 @@
 #include "platform/gl/window_drawing.h"
 #include "platform/glfw/backend_state.h"
 #include "platform/glfw/glfw_window.h"
-#include "platform/glfw/startup_failure.h"
 #include "platform/glfw/window_system.h"
+
+#if defined(_WIN32)  // last: its macros reach no other header
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace kelpwise {
 
 namespace {
 
 // One line naming the cause: GLFW's own description of its last error says which display or
-// driver failed.
+// driver failed. On Windows in a message box too where standard error leads nowhere (and so
+// never in a test, which a box nobody closes would stop).
 void fail(const char* what) {
-  const char* description = nullptr;
-  glfwGetError(&description);
-  reportStartupFailure(what, description != nullptr ? description : "no reason given");
+  const char* reason = nullptr;
+  glfwGetError(&reason);
+  const std::string line =
+      std::string("kelpwise: ") + what + ": " + (reason != nullptr ? reason : "no reason given");
+  std::fprintf(stderr, "%s\n", line.c_str());
+#if defined(_WIN32)
+  // Started from Explorer, a shortcut or a console without redirection, a GUI program has no
+  // standard error handle; given a console, a file or a pipe, one of a known type.
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE ||
+      GetFileType(handle) == FILE_TYPE_UNKNOWN) {
+    MessageBoxA(nullptr, line.c_str(), "Kelpwise", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  }
+#endif
 }
 
 // Dispatches events until the next frame is due, sleeping in between rather than spinning. Each
@@ -62,8 +77,9 @@ void waitForFrame(GLFWwindow* window, const AppDriver& driver, double& due, doub
 // (Xvfb, a display faster than 60 Hz, a driver that ignores the swap interval). Every frame is
 // drawn into the presenter's record; only one that must be presented reaches OpenGL and the
 // swap.
-void runFrames(GLFWwindow* window, AppDriver& driver, FramePresenter& presenter,
-               WindowDrawing& drawing, const Settings& settings) {
+void runFrames(GLFWwindow* window, BackendState& state, const Settings& settings) {
+  AppDriver& driver = state.driver;
+  FramePresenter& presenter = state.presenter;
   const double period = settings.frameRate > 0.0 ? 1.0 / settings.frameRate : 1.0 / 60.0;
   double due = glfwGetTime() + period;
   while (!driver.quitRequested() && !glfwWindowShouldClose(window)) {
@@ -74,7 +90,7 @@ void runFrames(GLFWwindow* window, AppDriver& driver, FramePresenter& presenter,
     if (!sameFrame) {
       presenter.beginFrame();
       driver.frame();
-      if (!stateOf(window).oversize && presenter.present(drawing)) {
+      if (!state.oversize && presenter.present(state.drawing)) {
         glfwSwapBuffers(window);
       }
     }
@@ -113,43 +129,30 @@ int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appNa
   // Where the driver waits for the display, a presented frame never tears. QUIRK: not on
   // Wayland: a swap there waits for the compositor's frame callback, which a hidden window never
   // gets (GLFW issues 1350 and 2640; GLFW 3.4 reports no iconify there), and the tool paces itself.
-  glfwSwapInterval(onWayland() ? 0 : 1);
+  glfwSwapInterval(glfwGetPlatform() == GLFW_PLATFORM_WAYLAND ? 0 : 1);
   const SizeLimit sizeLimit = limitSizeToViewport(window);
-  glEnable(GL_MULTISAMPLE);  // for the offscreen framebuffer's samples
 
-  bool destroyed = false;
+  bool lost = false;
   {
     WindowDrawing drawing(glfwGetProcAddress, renderer.antiAliasing);
     FramePresenter presenter;
     AppDriver driver(*app, presenter.graphics());
     BackendState state{driver, presenter, drawing, sizeLimit};
     glfwSetWindowUserPointer(window, &state);
-    installCallbacks(window);
-    // Other clients find the window by its title: only from here on, with the size limit and the
-    // size callback in force, can they resize it.
-    glfwSetWindowTitle(window, settings.title.c_str());
-    startSizes(window, state, settings);
+    startWindow(window, state, settings);
     driver.start(state.logicalWidth(), state.logicalHeight());
     glfwShowWindow(window);
     glfwFocusWindow(window);
 
-    runFrames(window, driver, presenter, drawing, settings);
-    if (lostWaylandConnection()) {  // as endOnX11Failure does on X11
-      std::fprintf(stderr, "kelpwise: lost the connection to Wayland display %s\n",
-                   waylandDisplayName());
-      std::_Exit(1);
-    }
-    destroyed = windowDestroyed(window);
-    if (destroyed) {
-      std::fprintf(stderr, "kelpwise: the window was destroyed by another client\n");
-    }
+    runFrames(window, state, settings);
+    lost = windowLost(window);
     driver.shutDown();
     glfwSetWindowUserPointer(window, nullptr);  // the state ends with this block
   }
   glfwDestroyWindow(window);
   app.reset();
   glfwTerminate();
-  return destroyed ? 1 : 0;
+  return lost ? 1 : 0;
 }
 
 }  // namespace kelpwise

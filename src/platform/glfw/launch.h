@@ -15,7 +15,8 @@ namespace kelpwise {
 void retainFreedHeapMemory();
 
 // Owns app from here on. Returns 0 after a normal end (requestQuit or the close button), or 1
-// after one line on standard error when no window or OpenGL context could be had.
+// after one line on standard error when no window or OpenGL context could be had or the window
+// was lost.
 int launch(std::unique_ptr<AppBasic> app, RendererGl renderer, const char* appName);
 
 }  // namespace kelpwise

@@ -1,23 +1,23 @@
-// The window's events: sizes, scale, input, focus, exposure and iconify, passed to the AppDriver
-// in the application's logical pixels.
+// The window's events, passed to the AppDriver in the application's logical pixels.
 #include "platform/glfw/backend_state.h"
 
 #include <GLFW/glfw3.h>
+
+#include <algorithm>
 
 #include "platform/core/app_basic.h"
 #include "platform/core/app_driver.h"
 #include "platform/core/frame_presenter.h"
 #include "platform/gl/window_drawing.h"
 #include "platform/glfw/glfw_input.h"
-#include "platform/glfw/window_system.h"
 
 namespace kelpwise {
+
+namespace {
 
 BackendState& stateOf(GLFWwindow* window) {
   return *static_cast<BackendState*>(glfwGetWindowUserPointer(window));
 }
-
-namespace {
 
 // Logical pixel (x, y) of the client area at vertex (x, y), origin top-left, y down, whatever
 // framebuffer pixels it covers.
@@ -32,7 +32,7 @@ void setViewportAndProjection(const BackendState& state) {
 // the scale (WM_DPICHANGED, src/win32_window.c, GLFW 3.4).
 void readContentScale(GLFWwindow* window, BackendState& state) {
   float x = 1.0f, y = 1.0f;
-  if (!onWayland()) {
+  if (glfwGetPlatform() != GLFW_PLATFORM_WAYLAND) {
     glfwGetWindowContentScale(window, &x, &y);
   }
   state.scaleX = x > 0.0f ? x : 1.0f;
@@ -76,9 +76,16 @@ void onFocus(GLFWwindow* window, int focused) {
   }
 }
 
+// The application resized to the state's logical size (the driver drops a repeat). The next
+// frame shows even if it draws the same: the back buffer and its projection changed.
+void resize(BackendState& state) {
+  setViewportAndProjection(state);
+  state.driver.resized(state.logicalWidth(), state.logicalHeight());
+  state.presenter.forceNextPresent();
+}
+
 // The window size drives onResize; the framebuffer size only the viewport (they differ on
-// HiDPI screens). Both fire for one change, so the driver drops the repeat. A new size shows
-// the next frame even if it draws the same: the back buffer and its projection changed.
+// HiDPI screens). Both fire for one change.
 void onWindowSize(GLFWwindow* window, int width, int height) {
   BackendState& state = stateOf(window);
   state.oversize = !keepWithinLimit(window, state.sizeLimit, width, height);
@@ -88,9 +95,7 @@ void onWindowSize(GLFWwindow* window, int width, int height) {
   state.width = width;
   state.height = height;
   readContentScale(window, state);
-  setViewportAndProjection(state);
-  state.driver.resized(state.logicalWidth(), state.logicalHeight());
-  state.presenter.forceNextPresent();
+  resize(state);
 }
 
 // Moved to a monitor of another scale: on Windows the size that follows it came first; on
@@ -98,14 +103,12 @@ void onWindowSize(GLFWwindow* window, int width, int height) {
 void onContentScale(GLFWwindow* window, float, float) {
   BackendState& state = stateOf(window);
   readContentScale(window, state);
-  setViewportAndProjection(state);
-  state.driver.resized(state.logicalWidth(), state.logicalHeight());
-  state.presenter.forceNextPresent();
+  resize(state);
 }
 
 void onFramebufferSize(GLFWwindow* window, int width, int height) {
   BackendState& state = stateOf(window);
-  if (framebufferWithinLimit(state.sizeLimit, width, height)) {  // else asked back
+  if (state.sizeLimit.contains(width, height)) {  // else asked back
     state.fbWidth = width;
     state.fbHeight = height;
     setViewportAndProjection(state);
@@ -127,15 +130,14 @@ void onIconify(GLFWwindow* window, int iconified) {
   state.presenter.setIconified(iconified != 0);
   if (iconified) {
     state.driver.resized(0, 0);
-    return;
+  } else {
+    resize(state);
   }
-  setViewportAndProjection(state);
-  state.driver.resized(state.logicalWidth(), state.logicalHeight());
 }
 
 }  // namespace
 
-void installCallbacks(GLFWwindow* window) {
+void startWindow(GLFWwindow* window, BackendState& state, const Settings& settings) {
   glfwSetCursorPosCallback(window, onCursorPos);
   glfwSetMouseButtonCallback(window, onMouseButton);
   glfwSetScrollCallback(window, onScroll);
@@ -147,21 +149,21 @@ void installCallbacks(GLFWwindow* window) {
   glfwSetWindowContentScaleCallback(window, onContentScale);
   glfwSetWindowIconifyCallback(window, onIconify);
   glfwSetWindowRefreshCallback(window, onRefresh);
-}
-
-void startSizes(GLFWwindow* window, BackendState& state, const Settings& settings) {
+  // Other clients find the window by its title: only from here on, with the size limit and the
+  // size callback in force, can they resize it.
+  glfwSetWindowTitle(window, settings.title.c_str());
   // One that resized the window before the size callback was in force may reach no callback
-  // (GLFW read the size after it), so the size now is read.
+  // (GLFW read the size after it), so the size now is read. Oversize, the window asks for the
+  // largest size within the limit; the projection starts within it either way.
   int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
   glfwGetWindowSize(window, &width, &height);
   glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
-  const StartSizes start = startSizesWithin(state.sizeLimit, width, height, fbWidth, fbHeight);
-  // Oversize, it asks for the largest size within the limit.
-  state.oversize = start.oversize && !keepWithinLimit(window, state.sizeLimit, width, height);
-  state.width = start.width;
-  state.height = start.height;
-  state.fbWidth = start.fbWidth;
-  state.fbHeight = start.fbHeight;
+  const SizeLimit limit = state.sizeLimit;
+  state.oversize = !keepWithinLimit(window, limit, width, height);
+  state.width = std::min(width, limit.width);
+  state.height = std::min(height, limit.height);
+  state.fbWidth = std::min(fbWidth, limit.width);
+  state.fbHeight = std::min(fbHeight, limit.height);
   readContentScale(window, state);
   centreOnPrimaryMonitor(window, static_cast<int>(std::lround(settings.windowWidth * state.scaleX)),
                          static_cast<int>(std::lround(settings.windowHeight * state.scaleY)));

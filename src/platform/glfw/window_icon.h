@@ -1,8 +1,5 @@
-// The window's icon, rendered from the application's SVG at build time (a generated source holds
-// the images): a desktop shows it for the running window.
+// The window's icon, rendered from the application's SVG at build time into a generated source.
 #pragma once
-
-struct GLFWwindow;
 
 namespace kelpwise {
 
@@ -14,9 +11,5 @@ struct WindowIconImage {
 
 extern const WindowIconImage windowIconImages[];
 extern const int windowIconImageCount;
-
-// Sets every image as the window's icon. On Windows it does nothing: GLFW gives the window the
-// program's own icon resource (GLFW_ICON), which Explorer shows too.
-void setWindowIcon(GLFWwindow* window);
 
 }  // namespace kelpwise

@@ -1,5 +1,4 @@
-// The window system chosen from the session, and its losses that GLFW does not report: the X
-// server gone, the window destroyed, the compositor gone (GLFW turns that into a close request).
+// The window system chosen from the session, and its losses that GLFW does not report.
 #include "platform/glfw/window_system.h"
 
 #include <GLFW/glfw3.h>
@@ -46,6 +45,27 @@ int onXError(Display* display, XErrorEvent* error) {
                DisplayString(display), text, error->request_code, error->minor_code);
   std::_Exit(1);
 }
+
+// QUIRK: GLFW 3.4 takes a failed flush of the Wayland connection for a close request of every
+// window (handleEvents, src/wl_window.c; so in its development tree), which would end the tool
+// as the close button does, with 0. The connection itself keeps the error: libwayland-client,
+// which GLFW loads at run time, is asked through the copy already loaded, so that the tool
+// links no Wayland library of its own.
+bool lostWaylandConnection() {
+  if (glfwGetPlatform() != GLFW_PLATFORM_WAYLAND) {
+    return false;
+  }
+  void* client = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (client == nullptr) {
+    return false;
+  }
+  using GetError = int (*)(wl_display*);
+  const auto getError = reinterpret_cast<GetError>(dlsym(client, "wl_display_get_error"));
+  wl_display* display = glfwGetWaylandDisplay();
+  const bool lost = getError != nullptr && display != nullptr && getError(display) != 0;
+  dlclose(client);
+  return lost;
+}
 #endif
 
 }  // namespace
@@ -68,10 +88,6 @@ bool initWindowSystem() {
   return glfwInit() == GLFW_TRUE;
 }
 
-bool onWayland() {
-  return glfwGetPlatform() == GLFW_PLATFORM_WAYLAND;
-}
-
 void endOnX11Failure() {
 #if !defined(_WIN32)
   if (glfwGetPlatform() == GLFW_PLATFORM_X11) {
@@ -81,44 +97,22 @@ void endOnX11Failure() {
 #endif
 }
 
-// Our GLFW forgets a window that another client destroyed
-// (scripts/glfw-x11-destroyed-window.patch).
-bool windowDestroyed([[maybe_unused]] GLFWwindow* window) {
-#if defined(_WIN32)
-  return false;
-#else
-  return glfwGetPlatform() == GLFW_PLATFORM_X11 && glfwGetX11Window(window) == None;
-#endif
-}
-
-// QUIRK: GLFW 3.4 takes a failed flush of the Wayland connection for a close request of every
-// window (handleEvents, src/wl_window.c; so in its development tree), which would end the tool
-// as the close button does, with 0. The connection itself keeps the error: libwayland-client,
-// which GLFW loads at run time, is asked through the copy already loaded, so that the tool
-// links no Wayland library of its own.
-bool lostWaylandConnection() {
-#if defined(_WIN32)
-  return false;
-#else
-  if (!onWayland()) {
-    return false;
+bool windowLost([[maybe_unused]] GLFWwindow* window) {
+#if !defined(_WIN32)
+  if (lostWaylandConnection()) {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::fprintf(stderr, "kelpwise: lost the connection to Wayland display %s\n",
+                 name != nullptr ? name : "wayland-0");
+    std::_Exit(1);
   }
-  void* client = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
-  if (client == nullptr) {
-    return false;
+  // Our GLFW forgets a window that another client destroyed
+  // (scripts/glfw-x11-destroyed-window.patch).
+  if (glfwGetPlatform() == GLFW_PLATFORM_X11 && glfwGetX11Window(window) == None) {
+    std::fprintf(stderr, "kelpwise: the window was destroyed by another client\n");
+    return true;
   }
-  using GetError = int (*)(wl_display*);
-  const auto getError = reinterpret_cast<GetError>(dlsym(client, "wl_display_get_error"));
-  wl_display* display = glfwGetWaylandDisplay();
-  const bool lost = getError != nullptr && display != nullptr && getError(display) != 0;
-  dlclose(client);
-  return lost;
 #endif
-}
-
-const char* waylandDisplayName() {
-  const char* name = std::getenv("WAYLAND_DISPLAY");
-  return name != nullptr ? name : "wayland-0";
+  return false;
 }
 
 }  // namespace kelpwise
