@@ -561,7 +561,7 @@ TEST_P(PixelIdentity, DragsAtManySizesAndPastTheWindowsDepthMatchWholeFrames) {
 }
 
 // Points appended and deleted one a frame, as clicks and Delete make them, at the end of a long
-// polyline: a disc among the discs and a segment at the end, over the layer, each frame the same
+// polyline: a disc among the discs and a segment at the end, over a layer, each frame the same
 // as drawn whole.
 TEST_P(PixelIdentity, AppendsAndDeletesOverTheKeptLayerMatchWholeFrames) {
   const std::vector<Vec2> points = scenes::zigzag(1000);
@@ -574,7 +574,10 @@ TEST_P(PixelIdentity, AppendsAndDeletesOverTheKeptLayerMatchWholeFrames) {
     steps.push_back({"deleted", [](KelpwiseApp& app) { app.controlPoints.pop_back(); }});
   }
   const auto ways = presentAgainstWhole(*ctx, points, steps);
-  EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 10);
+  // None whole after the first two (the second takes no piece over): each over a layer, the
+  // one kept or one made from the picture before.
+  EXPECT_EQ(timesPresented(ways, FramePresenter::Way::whole), 2);
+  EXPECT_GE(timesPresented(ways, FramePresenter::Way::overLayer), 9);
   std::string all;
   for (FramePresenter::Way way : ways) {
     all += wayName(way) + "; ";

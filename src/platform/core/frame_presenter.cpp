@@ -35,9 +35,10 @@ FramePresenter::Way FramePresenter::chooseWay(const FrameDrawing& target) {
     return Way::overLayer;
   }
   if (pictureKept) {
-    shown.placesNotTakenOverBy(drawing, gone);
-    if (drawing.fitsLayer(shown, pictureSteps, gone, steps, mostOver(drawing.size()), over,
-                          frameSteps)) {
+    // Of the pieces gone, what the frame holds as it was where it comes stays in the layer.
+    shown.placesNotTakenOverBy(drawing, changed);
+    if (drawing.fitsLayer(shown, pictureSteps, changed, steps, mostOver(drawing.size()), over,
+                          frameSteps, &gone)) {
       return Way::newLayer;
     }
   }

@@ -83,7 +83,8 @@ class FramePresenter {
   Places leftOut;
   OverLayers over;   // what the frame draws over the layer
   Steps frameSteps;  // the steps of the frame's picture over it
-  Places gone;       // shown's places the frame does not hold as they were
+  Places changed;    // shown's places in pieces the frame did not take over
+  Places gone;       // of those, the ones the frame does not hold as they were
 };
 
 }  // namespace kelpwise

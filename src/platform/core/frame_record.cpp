@@ -317,8 +317,11 @@ bool FrameRecord::drawsInParts() const {
 // take the steps just above the earlier one's.
 bool FrameRecord::fitsLayer(const FrameRecord& layer, const Steps& layerSteps,
                             const Places& leftOut, std::size_t steps, std::size_t mostOver,
-                            OverLayers& over, Steps& frameSteps) const {
+                            OverLayers& over, Steps& frameSteps, Places* stillLeftOut) const {
   over.clear();
+  if (stillLeftOut != nullptr) {
+    stillLeftOut->clear();
+  }
   const std::size_t n = count;
   const std::size_t m = layer.count;
   if (n == 0 || m == 0 || layerSteps.size() != m || layerSteps.back() >= steps ||
@@ -342,18 +345,30 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Steps& layerSteps,
     waiting = 0;
     return true;
   };
-  // j onto the layer's next kept place; leftOut ascends, so nextLeftOut never falls behind j.
-  const auto skipLeftOut = [&] {
+  // j past the layer's left-out places at it; leftOut ascends, so nextLeftOut never falls behind
+  // j. With stillLeftOut, one that holds next (this frame's primitive at hand) stops it, to be
+  // kept as if it were not left out.
+  const auto skipLeftOut = [&](const RecordedPrimitive* next) {
     while (j < m && nextLeftOut != leftOut.end() && *nextLeftOut == j) {
+      if (stillLeftOut != nullptr && next != nullptr && sameBits(*next, layer.at(j))) {
+        return;
+      }
+      if (stillLeftOut != nullptr) {
+        stillLeftOut->push_back(static_cast<std::uint32_t>(j));
+      }
       ++j;
       ++nextLeftOut;
     }
   };
   for (std::size_t i = 1; i < n; ++i) {
-    skipLeftOut();
-    if (j < m && sameBits(at(i), layer.at(j))) {
+    const RecordedPrimitive& here = at(i);
+    skipLeftOut(&here);
+    if (j < m && sameBits(here, layer.at(j))) {
       if (!giveSteps(layerSteps[j])) {
         return false;
+      }
+      if (nextLeftOut != leftOut.end() && *nextLeftOut == j) {
+        ++nextLeftOut;  // left out, and kept after all
       }
       // The kept places after it up to the next left out, as far as both go on alike.
       const std::size_t keptEnd = nextLeftOut != leftOut.end() ? *nextLeftOut : m;
@@ -374,7 +389,7 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Steps& layerSteps,
       ++waiting;
     }
   }
-  skipLeftOut();
+  skipLeftOut(nullptr);
   return j == m && giveSteps(steps);
 }
 

@@ -153,8 +153,8 @@ bool WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
 bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
                                const Places& leftOut) {
   layerKept = false;
-  if (!pictureKept || !offscreenAt(viewSize) || !(viewSize == made) ||
-      steps.size() != picture.size()) {
+  // Kept only in buffers of the window's size: a new size or a refusal releases them.
+  if (!pictureKept || steps.size() != picture.size()) {
     return false;
   }
   if (kept.id == 0) {
@@ -172,7 +172,7 @@ bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
   redrawn.clear();
   if (!gone.empty()) {
     picture.forEachPlaced(leftOut, false, [&](const RecordedPrimitive& p, std::size_t place) {
-      if (place > 0 && boxOf(p).meets(gone)) {
+      if (place > 0 && reaches(p, gone)) {
         redrawn.push_back(OverLayer{static_cast<std::uint32_t>(place), steps[place]});
       }
     });
@@ -184,6 +184,8 @@ bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
     glScissor(gone.x0, gone.y0, gone.x1 - gone.x0, gone.y1 - gone.y0);
     const RecordedPrimitive& clear = picture.at(0);
     clearFramebuffer(clear.clearColor, clear.clearDepth != 0);
+    // Not scissored: llvmpipe's scissor at 4x leaves out samples of the pixels along its edge,
+    // and outside the box each primitive lands on its own depth, which changes nothing.
     glDisable(GL_SCISSOR_TEST);
     offscreen.setHandEachBatchOver(true);
     offscreen.drawOver(picture, redrawn);
@@ -199,7 +201,7 @@ bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
 }
 
 bool WindowDrawing::drawOverLayer(const FrameRecord& frame, const OverLayers& over) {
-  if (!layerKept || !offscreenAt(viewSize) || !(viewSize == made)) {
+  if (!layerKept) {
     return false;
   }
   copyBox(kept.id, work.id, differs);
@@ -297,6 +299,41 @@ WindowDrawing::Box WindowDrawing::boxOf(const RecordedPrimitive& p) const {
   };
   return Box{within(std::floor(left), all.x1), within(std::floor(bottom), all.y1),
              within(std::ceil(right), all.x1), within(std::ceil(top), all.y1)};
+}
+
+// Whether the primitive may cover a pixel of box: a disc where its box meets it, a line where the
+// box widened by its reach holds a stretch of it (the line clipped to it, Liang and Barsky's way),
+// so that a long line passing the box by is not drawn again.
+bool WindowDrawing::reaches(const RecordedPrimitive& p, const Box& box) const {
+  if (!boxOf(p).meets(box)) {
+    return false;
+  }
+  if (p.kind != RecordedPrimitive::line) {
+    return true;
+  }
+  const float sx = static_cast<float>(made.width) / static_cast<float>(view.width);
+  const float sy = static_cast<float>(made.height) / static_cast<float>(view.height);
+  const float reach = p.state.width * pixelScale * 0.5f + boxMargin;
+  const float ax = p.a.x * sx, ay = static_cast<float>(made.height) - p.a.y * sy;
+  const float dx = p.b.x * sx - ax, dy = static_cast<float>(made.height) - p.b.y * sy - ay;
+  float enter = 0.0f, leave = 1.0f;
+  // Each side of the widened box: the stretch of the line on its inner side.
+  const auto side = [&](float d, float room) {
+    if (d == 0.0f) {
+      return room >= 0.0f;
+    }
+    const float t = room / d;
+    if (d < 0.0f) {
+      enter = std::max(enter, t);
+    } else {
+      leave = std::min(leave, t);
+    }
+    return true;
+  };
+  return side(-dx, ax - (static_cast<float>(box.x0) - reach)) &&
+         side(dx, static_cast<float>(box.x1) + reach - ax) &&
+         side(-dy, ay - (static_cast<float>(box.y0) - reach)) &&
+         side(dy, static_cast<float>(box.y1) + reach - ay) && !(enter > leave);
 }
 
 bool WindowDrawing::noErrors() {

@@ -83,6 +83,7 @@ class WindowDrawing : public FrameDrawing {
   void copyWhole(unsigned from, unsigned to, unsigned mask);
   void copyBox(unsigned from, unsigned to, const Box& box);
   Box boxOf(const RecordedPrimitive& p) const;
+  bool reaches(const RecordedPrimitive& p, const Box& box) const;
   Box whole() const { return Box{0, 0, made.width, made.height}; }
   bool fitsBudget(Size size, int samples) const;
   bool makeBuffersFor(Size size);
