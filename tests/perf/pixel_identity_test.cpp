@@ -672,6 +672,56 @@ TEST_P(PixelIdentity, AFrameLackingALeftOutPrimitiveOverTheLayerMatchesTheWholeF
   }
 }
 
+// Wide lines across a grid of discs, each line a piece of its own and of its own width, line
+// `moved` shifted down by `by`: the box a changed line leaves out of a new layer reaches as far as
+// its width does.
+std::function<void(Graphics&)> wideLinesOverDiscs(int moved, float by) {
+  return [=](Graphics& g) {
+    g.lineWidth(1.0f);
+    g.disableLineStipple();
+    g.clearFrame(Color{1, 1, 1, 1}, true);
+    for (int k = 0; k < 800; ++k) {
+      const Vec2 c{12.0f + static_cast<float>(k % 40) * 12.0f,
+                   12.0f + static_cast<float>(k / 40) * 24.0f};
+      if (g.beginPiece(&c, sizeof c)) {
+        g.color4f(static_cast<float>(k % 7) / 7.0f, static_cast<float>(k % 11) / 11.0f, 0.5f, 1.0f);
+        g.fillDisc(c, 8.0f, 0);
+        g.endPiece();
+      }
+    }
+    for (int k = 0; k < 20; ++k) {
+      const float y = 20.0f + 24.0f * static_cast<float>(k) + (k == moved ? by : 0.0f);
+      const float key[] = {static_cast<float>(k), y};
+      if (g.beginPiece(key, sizeof key)) {
+        g.lineWidth(5.0f + 4.0f * static_cast<float>(k % 3));
+        g.color4f(0.0f, static_cast<float>(k % 5) / 5.0f, 0.2f, 1.0f);
+        g.strokeLine(Vec2{10.0f, y}, Vec2{500.0f, y + 40.0f});
+        g.endPiece();
+      }
+    }
+  };
+}
+
+// A new layer made from the picture without a line 13 pixels wide, and the frames over it: the
+// same pixels as drawn whole.
+TEST_P(PixelIdentity, ALayerWithoutAWideLineMatchesTheWholeFrame) {
+  FramePresenter presenter;
+  const float moves[] = {0, 1, 2, 4, 7, 11};
+  for (std::size_t i = 0; i < std::size(moves); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const auto frame = wideLinesOverDiscs(8, moves[i]);  // 5 + 4 * 2 pixels wide
+    const Pixels whole = straight(frame, true);
+    clearFramebuffer(Color{1, 0, 1, 1}, true);
+    presenter.beginFrame();
+    frame(presenter.graphics());
+    presenter.present(*ctx->window);
+    EXPECT_EQ(wayName(presenter.lastWay()), wayName(i == 0   ? FramePresenter::Way::whole
+                                                    : i == 1 ? FramePresenter::Way::newLayer
+                                                             : FramePresenter::Way::overLayer));
+    EXPECT_TRUE(samePixels(whole, ctx->session.readBack(), width(), "whole", "layered"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone, aaMsaa32),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == aaNone ? std::string("None")
@@ -751,7 +801,7 @@ TEST(MemoryBudget, StepsTheSamplesDownBeforeDrawingInTheWindow) {
     bool multisampled;
   };
   const Case cases[] = {
-      {"room for every sample", WindowDrawing::memoryBudget, true, true},
+      {"room for every sample", tuning::offscreenMemoryBudget, true, true},
       {"room for one sample a pixel", pixels * 8, true, false},
       {"no room offscreen", pixels * 8 - 1, false, false},
   };

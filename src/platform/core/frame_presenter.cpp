@@ -1,13 +1,14 @@
 // Which frames reach the window, and how.
 #include "platform/core/frame_presenter.h"
 
+#include "platform/core/frame_tuning.h"
+
 namespace kelpwise {
 
 namespace {
 
-// A frame draws at most a quarter of its primitives over the layer; with more, a new layer pays.
 std::size_t mostOver(std::size_t primitives) {
-  return primitives / 4;
+  return primitives / tuning::primitivesPerOneOver;
 }
 
 }  // namespace

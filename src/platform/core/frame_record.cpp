@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/core/frame_tuning.h"
+
 namespace kelpwise {
 
 namespace {
@@ -37,11 +39,6 @@ std::size_t sizeClass(std::size_t n) {
   }
   return c;
 }
-
-// How many of the frame before's pieces, from the one after the last taken over, a piece is
-// looked for among: up to so many changed or gone in between are passed over, and a piece new
-// in this frame leaves the next to be found where it was.
-constexpr std::size_t lookAhead = 8;
 
 }  // namespace
 
@@ -194,7 +191,7 @@ bool FrameRecord::beginPiece(const void* key, std::size_t bytes) {
     return true;
   }
   const auto* k = static_cast<const unsigned char*>(key);
-  const std::size_t end = std::min(lastFrame.size(), lookFrom + lookAhead);
+  const std::size_t end = std::min(lastFrame.size(), lookFrom + tuning::piecesLookedAmong);
   for (std::size_t c = lookFrom; c < end; ++c) {
     const Piece& p = lastFrame[c];
     if (p.stored != ownPrimitives && p.keyBytes == bytes &&

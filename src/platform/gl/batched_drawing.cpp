@@ -5,20 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/frame_tuning.h"
 #include "platform/gl/gl_primitives.h"
 #include "platform/gl/opengl.h"
 
 namespace kelpwise {
 
 namespace {
-
-// Two units of the buffer a step: a rounding either way of the window depth to the buffer's
-// fixed point cannot make two consecutive primitives meet.
-constexpr int unitsPerStep = 2;
-
-// How many of the latest primitives a repeat is looked for among: a table of twice as many slots
-// of 24 bytes, some 800 KB, stays in cache where one sized for a flush of two million would not.
-constexpr int repeatsRemembered = 16384;
 
 // GL takes stipple factors from 1 to 256; at a fractional scale a dash is as near its width in
 // window pixels as whole framebuffer pixels allow.
@@ -39,7 +32,7 @@ BatchedDrawing::BatchedDrawing(DepthOrder order)
     : depthOrder(order),
       ordered(order.steps() > 0),
       capacity(ordered ? order.steps() : 1),
-      repeats(std::min(capacity, repeatsRemembered)) {}
+      repeats(std::min(capacity, tuning::repeatsRemembered)) {}
 
 bool BatchedDrawing::fitsOneFlush(const FrameRecord& frame, std::uint32_t spacing) const {
   return ordered && frame.size() * spacing <= static_cast<std::size_t>(capacity);
@@ -167,8 +160,8 @@ DepthOrder::DepthOrder(int depthBits, int mostBitsUsed) {
     return;
   }
   const int units = (1 << used) - 1;
-  step = static_cast<double>(unitsPerStep) / units;
-  stepCount = units / unitsPerStep - 1;  // all strictly nearer than the cleared 1.0
+  step = static_cast<double>(tuning::depthUnitsPerStep) / units;
+  stepCount = units / tuning::depthUnitsPerStep - 1;  // all strictly nearer than the cleared 1.0
 }
 
 float DepthOrder::vertexZ(int k) const {

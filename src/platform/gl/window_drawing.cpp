@@ -4,21 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/frame_tuning.h"
 #include "platform/gl/opengl.h"
 
 namespace kelpwise {
 
 namespace {
 
-// The offscreen order: 22 bits of a 24-bit buffer, 8 of its units a step, some two million
-// steps in one flush: half a million places of a layer, with steps between them.
+// The offscreen depth buffer (tuning::offscreenDepthBitsUsed of its bits order the primitives).
 constexpr int offscreenDepthBits = 24;
-constexpr int offscreenDepthBitsUsed = 22;
-
-// A box about a primitive reaches this many framebuffer pixels past its lines' half width and
-// its discs' radius: a rasterizer may cover a sample a pixel beyond them, and the vertices are
-// rounded to its subpixel grid.
-constexpr float boxMargin = 2.0f;
 
 // GL keeps one error flag of each kind, so a handful of reads empties them.
 constexpr int errorKinds = 8;
@@ -39,7 +33,7 @@ int windowSamples() {
 
 WindowDrawing::WindowDrawing(GlProcLoader load, int antiAliasing, std::size_t budget)
     : budget(budget),
-      offscreen(DepthOrder(offscreenDepthBits, offscreenDepthBitsUsed)),
+      offscreen(DepthOrder(offscreenDepthBits, tuning::offscreenDepthBitsUsed)),
       inWindow(DepthOrder(windowDepthBits())) {
   offscreenPossible = gl.load(load) && chooseSamples(antiAliasing);
 }
@@ -286,11 +280,11 @@ WindowDrawing::Box WindowDrawing::boxOf(const RecordedPrimitive& p) const {
     reachX = p.radius * sx;
     reachY = p.radius * sy;
   }
-  const float left = low.x * sx - reachX - boxMargin;
-  const float right = high.x * sx + reachX + boxMargin;
+  const float left = low.x * sx - reachX - tuning::boxMargin;
+  const float right = high.x * sx + reachX + tuning::boxMargin;
   // y runs down in the window's pixels and up in the framebuffer's.
-  const float bottom = static_cast<float>(made.height) - high.y * sy - reachY - boxMargin;
-  const float top = static_cast<float>(made.height) - low.y * sy + reachY + boxMargin;
+  const float bottom = static_cast<float>(made.height) - high.y * sy - reachY - tuning::boxMargin;
+  const float top = static_cast<float>(made.height) - low.y * sy + reachY + tuning::boxMargin;
   if (!(left <= right) || !(bottom <= top)) {
     return all;  // NaN
   }
@@ -313,9 +307,12 @@ bool WindowDrawing::reaches(const RecordedPrimitive& p, const Box& box) const {
   }
   const float sx = static_cast<float>(made.width) / static_cast<float>(view.width);
   const float sy = static_cast<float>(made.height) / static_cast<float>(view.height);
-  const float reach = p.state.width * pixelScale * 0.5f + boxMargin;
+  const float reach = p.state.width * pixelScale * 0.5f + tuning::boxMargin;
   const float ax = p.a.x * sx, ay = static_cast<float>(made.height) - p.a.y * sy;
   const float dx = p.b.x * sx - ax, dy = static_cast<float>(made.height) - p.b.y * sy - ay;
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(dx) || !std::isfinite(dy)) {
+    return true;  // as boxOf takes it: anywhere
+  }
   float enter = 0.0f, leave = 1.0f;
   // Each side of the widened box: the stretch of the line on its inner side.
   const auto side = [&](float d, float room) {

@@ -8,6 +8,7 @@
 
 #include "platform/core/app_basic.h"
 #include "platform/core/frame_presenter.h"
+#include "platform/core/frame_tuning.h"
 #include "platform/gl/batched_drawing.h"
 #include "platform/gl/framebuffer_calls.h"
 #include "platform/gl/gl_primitives.h"
@@ -32,14 +33,11 @@ namespace kelpwise {
 // once a size.
 class WindowDrawing : public FrameDrawing {
  public:
-  // Each offscreen buffer (the frame's, the layer's) takes at most this much: beyond, frames are
-  // drawn with fewer samples, and where none fit, in the window, kept in no layer.
-  static constexpr std::size_t memoryBudget = std::size_t{1} << 30;
-
   // Needs the window's context current, with its framebuffer bound; the calls beyond OpenGL 1.1
   // come through load. Frames drawn offscreen are multisampled as the anti-aliasing level asks
   // (the cascade of createWithCascade), as far as the context and the budget allow.
-  WindowDrawing(GlProcLoader load, int antiAliasing, std::size_t budget = memoryBudget);
+  WindowDrawing(GlProcLoader load, int antiAliasing,
+                std::size_t budget = tuning::offscreenMemoryBudget);
   ~WindowDrawing() override;
   WindowDrawing(const WindowDrawing&) = delete;
   WindowDrawing& operator=(const WindowDrawing&) = delete;
