@@ -69,16 +69,16 @@ void BatchedDrawing::drawFrame(const FrameRecord& frame) {
   applyState(frame.endState());
 }
 
-void BatchedDrawing::drawPlaces(const FrameRecord& frame, const Places& places, bool inPlaces,
-                                std::uint32_t spacing, bool overDepths) {
-  depthCleared = overDepths;
-  frame.forEachPlaced(places, inPlaces, [&](const RecordedPrimitive& p, std::size_t place) {
+void BatchedDrawing::drawSpaced(const FrameRecord& frame, std::uint32_t spacing) {
+  std::size_t place = 0;
+  frame.forEach([&](const RecordedPrimitive& p) {
     if (p.kind == RecordedPrimitive::clear) {
-      clearFramebuffer(p.clearColor, p.clearDepth != 0);
+      clearFramebuffer(p.clearColor, p.clearDepth != 0);  // its first primitive, its only clear
       depthCleared = true;
     } else {
       add(p, static_cast<int>(place * spacing));
     }
+    ++place;
   });
   flush();
   applyState(frame.endState());

@@ -128,12 +128,9 @@ class BatchedDrawing {
   // The whole frame: its clears, and its lines and discs in as few flushes as the depth orders.
   void drawFrame(const FrameRecord& frame);
 
-  // For a frame that drawsInParts: its primitives at places, or with inPlaces false all but
-  // those (its clear among them), in one flush, place p at depth step p * spacing.
-  // overDepths: the depth buffer holds the depths of the frame's other places, among which
-  // these are drawn, so it is not cleared first.
-  void drawPlaces(const FrameRecord& frame, const Places& places, bool inPlaces,
-                  std::uint32_t spacing, bool overDepths);
+  // A frame that drawsInParts and fitsOneFlush at spacing, in one flush, place p at depth step
+  // p * spacing: its picture, which a later frame can be drawn over.
+  void drawSpaced(const FrameRecord& frame, std::uint32_t spacing);
 
   // The frame's primitives in over at their steps, in one flush over the depths the buffer holds.
   void drawOver(const FrameRecord& frame, const OverLayers& over);

@@ -124,7 +124,7 @@ bool WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
     offscreen.setHandEachBatchOver(true);
     const bool kept = spacing > 0 && frame.drawsInParts() && offscreen.fitsOneFlush(frame, spacing);
     if (kept) {
-      offscreen.drawPlaces(frame, {}, false, spacing, false);
+      offscreen.drawSpaced(frame, spacing);
     } else {
       offscreen.drawFrame(frame);
     }
