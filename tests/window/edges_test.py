@@ -64,6 +64,10 @@ class FirstPixelTest(ToolTest):
         for name, runs, red, white in cases:
             with self.subTest(name):
                 self.tool.key("space")
+                # The points gone first: a pixel left red by the case before must not pass for
+                # this one's.
+                self.assertTrue(wait_until(
+                    lambda: all(self.tool.pixel(x, y) == WHITE for x, y in red), timeout=10))
                 for run in runs:
                     send_burst(self.tool, run)
                 self.assertPicture(red, white)
