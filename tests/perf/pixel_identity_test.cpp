@@ -722,6 +722,35 @@ TEST_P(PixelIdentity, ALayerWithoutAWideLineMatchesTheWholeFrame) {
   }
 }
 
+// At twice the density (256 x 256 logical pixels on 512 x 512), where boxes are in framebuffer
+// pixels and lines twice as wide: each frame presented over a layer as drawn whole at that scale.
+TEST_P(PixelIdentity, LayersAtTwiceTheDensityMatchWholeFrames) {
+  const PixelView dense{256, 256, 512, 512};
+  WindowDrawing whole(glfwGetProcAddress, GetParam());
+  WindowDrawing layered(glfwGetProcAddress, GetParam());
+  whole.setView(dense, 2.0f);
+  layered.setView(dense, 2.0f);
+  FramePresenter presenter;
+  const float moves[] = {0, 1, 2, 4, 7, 11};
+  for (std::size_t i = 0; i < std::size(moves); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const auto frame = wideLinesOverDiscs(8, moves[i]);
+    FrameRecord record;
+    frame(record);
+    whole.drawWhole(record, 0);
+    const Pixels expected = ctx->session.readBack();
+    clearFramebuffer(Color{1, 0, 1, 1}, true);
+    presenter.beginFrame();
+    frame(presenter.graphics());
+    presenter.present(layered);
+    EXPECT_EQ(wayName(presenter.lastWay()), wayName(i == 0   ? FramePresenter::Way::whole
+                                                    : i == 1 ? FramePresenter::Way::newLayer
+                                                             : FramePresenter::Way::overLayer));
+    EXPECT_TRUE(samePixels(expected, ctx->session.readBack(), width(), "whole", "layered"));
+  }
+  setPixelProjection(ctx->session.view());
+}
+
 INSTANTIATE_TEST_SUITE_P(Multisampling, PixelIdentity, ::testing::Values(aaNone, aaMsaa32),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return info.param == aaNone ? std::string("None")
