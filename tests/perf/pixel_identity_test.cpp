@@ -618,7 +618,7 @@ std::function<void(Graphics&)> discsUnderLines(int moved, float by, int dropped 
     g.lineWidth(3.0f);
     g.disableLineStipple();
     g.clearFrame(Color{1, 1, 1, 1}, true);
-    const int n = 800;  // with the lines, enough kept for a layer
+    const int n = 800;
     auto at = [](int k) {
       return Vec2{12.0f + static_cast<float>(k % 40) * 12.0f,
                   12.0f + static_cast<float>(k / 40) * 24.0f};
