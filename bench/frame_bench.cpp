@@ -229,16 +229,15 @@ void keptLayer(benchmark::State& state, LayerWay way) {
   syntheticFrame(frames[0], primitives, leftOut, 0);
   syntheticFrame(frames[1], primitives, leftOut, 3);
   const auto spacing = static_cast<std::uint32_t>(ctx.layer->layerSteps() / primitives);
-  Steps steps(primitives), overSteps;
+  Steps steps(primitives);
   for (std::size_t place = 0; place < primitives; ++place) {
     steps[place] = static_cast<std::uint32_t>(place * spacing);
   }
   OverLayers over;
-  if (way != LayerWay::whole &&
-      (!ctx.layer->drawWhole(frames[0], spacing) ||
-       !ctx.layer->buildLayer(frames[0], steps, leftOut) ||
-       !frames[1].fitsLayer(frames[0], steps, leftOut, ctx.layer->layerSteps(), primitives, over,
-                            overSteps))) {
+  if (way != LayerWay::whole && (!ctx.layer->drawWhole(frames[0], spacing) ||
+                                 !ctx.layer->buildLayer(frames[0], steps, leftOut) ||
+                                 !frames[1].fitsLayer(frames[0], steps, leftOut,
+                                                      ctx.layer->layerSteps(), primitives, over))) {
     state.SkipWithError("no layer could be had");
     return;
   }

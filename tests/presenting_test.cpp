@@ -675,6 +675,8 @@ struct CallDrawing : FrameDrawing {
   }
   bool buildLayer(const FrameRecord&, const Steps&, const Places&) override { return false; }
   bool drawOverLayer(const FrameRecord&, const OverLayers&) override { return false; }
+  bool keepsPicture() const override { return false; }
+  bool keepsLayer() const override { return false; }
   std::size_t layerSteps() const override { return 0; }
 };
 
@@ -847,6 +849,7 @@ struct FakeLayers : FrameDrawing {
   StepRecorder picture;      // kept after a whole frame or one over the layer
   bool pictureKept = false;
   StepRecorder layer;
+  bool layerKept = false;
   StepRecorder presented;
   Places built;  // left out of the last layer built
   RecordingGraphics whole;
@@ -862,6 +865,7 @@ struct FakeLayers : FrameDrawing {
   }
   std::size_t layerSteps() const override { return std::size_t{1} << 21; }
   bool buildLayer(const FrameRecord& frame, const Steps& steps, const Places& leftOut) override {
+    layerKept = false;
     if (refuse || !pictureKept) {
       return false;
     }
@@ -876,12 +880,15 @@ struct FakeLayers : FrameDrawing {
     frame.forEachPlaced(leftOut, false, [&](const RecordedPrimitive& p, std::size_t place) {
       layer.put(p, steps[place]);
     });
+    layerKept = true;
     return true;
   }
+  bool keepsPicture() const override { return pictureKept; }
+  bool keepsLayer() const override { return layerKept; }
   bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) override {
-    if (sizeChanged) {
+    if (sizeChanged || !layerKept) {
       sizeChanged = false;
-      pictureKept = false;
+      pictureKept = layerKept = false;
       return false;
     }
     presented = layer;

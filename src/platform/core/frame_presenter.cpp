@@ -31,32 +31,33 @@ FramePresenter::Way FramePresenter::chooseWay(const FrameDrawing& target) {
     return Way::whole;
   }
   const std::size_t steps = target.layerSteps();
-  if (layerKept && drawing.fitsLayer(layerFrame, layerSteps, leftOut, steps,
-                                     mostOver(drawing.size()), over, frameSteps)) {
+  if (target.keepsLayer() &&
+      drawing.fitsLayer(layerFrame, layerSteps, leftOut, steps, mostOver(drawing.size()), over)) {
     return Way::overLayer;
   }
-  if (pictureKept) {
+  if (target.keepsPicture() && findPictureSteps(steps)) {
     // Of the pieces gone, what the frame holds as it was where it comes stays in the layer.
     shown.placesNotTakenOverBy(drawing, changed);
     if (drawing.fitsLayer(shown, pictureSteps, changed, steps, mostOver(drawing.size()), over,
-                          frameSteps, &gone)) {
+                          nullptr, &gone)) {
       return Way::newLayer;
     }
   }
   return Way::whole;
 }
 
-// Spread over the steps there are, so that frames after it find steps between its places for
-// what they draw afresh.
-bool FramePresenter::drawWhole(FrameDrawing& target) {
+// The picture's steps are found only when a layer is made of it, not at every frame: a frame
+// drawn whole spread its places over the steps; one drawn over the layer took the layer's steps
+// and those between, which fitting it to the layer again gives.
+bool FramePresenter::findPictureSteps(std::size_t steps) {
   const std::size_t n = shown.size();
-  const std::size_t spacing = n > 0 ? target.layerSteps() / n : 0;
-  if (!target.drawWhole(shown, static_cast<std::uint32_t>(spacing))) {
-    return false;
+  if (pictureSpacing == 0) {
+    return shown.fitsLayer(layerFrame, layerSteps, leftOut, steps, mostOver(n), over,
+                           &pictureSteps);
   }
   pictureSteps.resize(n);
   for (std::size_t place = 0; place < n; ++place) {
-    pictureSteps[place] = static_cast<std::uint32_t>(place * spacing);
+    pictureSteps[place] = static_cast<std::uint32_t>(place * pictureSpacing);
   }
   return true;
 }
@@ -72,24 +73,23 @@ bool FramePresenter::present(FrameDrawing& target) {
     return false;
   }
   way = chooseWay(target);
-  if (way == Way::newLayer) {
-    layerKept = target.buildLayer(shown, pictureSteps, gone);
-    if (layerKept) {
-      shown.copyTo(layerFrame);
-      layerSteps = pictureSteps;
-      leftOut.swap(gone);
-    }
+  if (way == Way::newLayer && target.buildLayer(shown, pictureSteps, gone)) {
+    shown.copyTo(layerFrame);
+    layerSteps.swap(pictureSteps);
+    leftOut.swap(gone);
   }
-  if (way != Way::whole && (!layerKept || !target.drawOverLayer(drawing, over))) {
-    way = Way::whole;  // no layer could be had, or the window's size changed under it
-    layerKept = false;
+  // Refused when no layer could be had, or the window's size changed under it.
+  if (way != Way::whole && !target.drawOverLayer(drawing, over)) {
+    way = Way::whole;
   }
   drawing.copyTo(shown);
+  pictureSpacing = 0;
   if (way == Way::whole) {
-    pictureKept = drawWhole(target);
-  } else {
-    pictureSteps.swap(frameSteps);
-    pictureKept = true;
+    // Spread over the steps there are, so that frames after it find steps between its places
+    // for what they draw afresh.
+    const std::size_t n = shown.size();
+    pictureSpacing = static_cast<std::uint32_t>(n > 0 ? target.layerSteps() / n : 0);
+    target.drawWhole(shown, pictureSpacing);
   }
   forced = false;
   return true;

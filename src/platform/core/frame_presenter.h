@@ -31,6 +31,11 @@ class FrameDrawing {
   // when no layer is kept: nothing is drawn.
   virtual bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) = 0;
 
+  // The picture of the frame last presented is kept (a new size, a refusal or a frame drawn in
+  // the window lets it go); a layer is kept.
+  virtual bool keepsPicture() const = 0;
+  virtual bool keepsLayer() const = 0;
+
   // How many depth steps a picture has.
   virtual std::size_t layerSteps() const = 0;
 };
@@ -65,26 +70,25 @@ class FramePresenter {
 
  private:
   Way chooseWay(const FrameDrawing& target);
-  bool drawWhole(FrameDrawing& target);
+  bool findPictureSteps(std::size_t steps);
 
   FrameRecord drawing;
   FrameRecord shown;
   bool forced = true;  // nothing is on screen before the first frame
   bool iconified = false;
   Way way = Way::notPresented;
-  // The drawing keeps shown's picture at pictureSteps.
-  bool pictureKept = false;
+  // How shown's picture, where the drawing keeps it, was drawn: whole, its places this many
+  // steps apart, or (0) over the layer. pictureSteps are found from it for a new layer.
+  std::uint32_t pictureSpacing = 0;
   Steps pictureSteps;
-  // The layer holds layerFrame but for the places left out; a frame that holds all the others,
-  // in order, is drawn over it, however many frames came between.
-  bool layerKept = false;
+  // Where the drawing keeps a layer, it holds layerFrame but for the places left out; a frame
+  // that holds all the others, in order, is drawn over it, however many frames came between.
   FrameRecord layerFrame;
   Steps layerSteps;
   Places leftOut;
-  OverLayers over;   // what the frame draws over the layer
-  Steps frameSteps;  // the steps of the frame's picture over it
-  Places changed;    // shown's places in pieces the frame did not take over
-  Places gone;       // of those, the ones the frame does not hold as they were
+  OverLayers over;  // what the frame draws over the layer
+  Places changed;   // shown's places in pieces the frame did not take over
+  Places gone;      // of those, the ones the frame does not hold as they were
 };
 
 }  // namespace kelpwise

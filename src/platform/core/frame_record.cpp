@@ -314,7 +314,7 @@ bool FrameRecord::drawsInParts() const {
 // take the steps just above the earlier one's.
 bool FrameRecord::fitsLayer(const FrameRecord& layer, const Steps& layerSteps,
                             const Places& leftOut, std::size_t steps, std::size_t mostOver,
-                            OverLayers& over, Steps& frameSteps, Places* stillLeftOut) const {
+                            OverLayers& over, Steps* frameSteps, Places* stillLeftOut) const {
   over.clear();
   if (stillLeftOut != nullptr) {
     stillLeftOut->clear();
@@ -325,8 +325,10 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Steps& layerSteps,
       !sameBits(at(0), layer.at(0))) {
     return false;
   }
-  frameSteps.resize(n);
-  frameSteps[0] = 0;
+  if (frameSteps != nullptr) {
+    frameSteps->resize(n);
+    (*frameSteps)[0] = 0;
+  }
   auto nextLeftOut = leftOut.begin();
   std::size_t j = 1;        // the layer's next place
   std::size_t waiting = 0;  // primitives since the last kept place, in over without steps yet
@@ -337,7 +339,9 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Steps& layerSteps,
     }
     for (std::size_t k = over.size() - waiting; k < over.size(); ++k) {
       over[k].step = static_cast<std::uint32_t>(below++);
-      frameSteps[over[k].index] = over[k].step;
+      if (frameSteps != nullptr) {
+        (*frameSteps)[over[k].index] = over[k].step;
+      }
     }
     waiting = 0;
     return true;
@@ -371,9 +375,11 @@ bool FrameRecord::fitsLayer(const FrameRecord& layer, const Steps& layerSteps,
       const std::size_t keptEnd = nextLeftOut != leftOut.end() ? *nextLeftOut : m;
       const std::size_t alike =
           sameRun(*this, i + 1, layer, j + 1, std::min(n - i, keptEnd - j) - 1);
-      std::copy(layerSteps.begin() + static_cast<std::ptrdiff_t>(j),
-                layerSteps.begin() + static_cast<std::ptrdiff_t>(j + alike + 1),
-                frameSteps.begin() + static_cast<std::ptrdiff_t>(i));
+      if (frameSteps != nullptr) {
+        std::copy(layerSteps.begin() + static_cast<std::ptrdiff_t>(j),
+                  layerSteps.begin() + static_cast<std::ptrdiff_t>(j + alike + 1),
+                  frameSteps->begin() + static_cast<std::ptrdiff_t>(i));
+      }
       i += alike;
       j += alike;
       below = layerSteps[j] + 1;

@@ -100,14 +100,14 @@ class FrameRecord : public StateKeepingGraphics {
   // This frame holds every place of layer not in leftOut, bit for bit and in the same order
   // (the clear at place 0 among them), with others of its own anywhere between them: those go
   // into over in order, with ascending depth steps between the layerSteps of the kept places
-  // around them and below steps, and frameSteps becomes the step of each of this frame's places.
+  // around them and below steps; with frameSteps, that becomes the step of each of its places.
   // False when a kept place is missing or changed, when more than mostOver would be drawn over,
   // or when the steps between two kept places do not suffice. With stillLeftOut, a place left
   // out that this frame holds as it was, where it comes, is kept like the others; the places
   // left out after all go into stillLeftOut.
   bool fitsLayer(const FrameRecord& layer, const Steps& layerSteps, const Places& leftOut,
-                 std::size_t steps, std::size_t mostOver, OverLayers& over, Steps& frameSteps,
-                 Places* stillLeftOut = nullptr) const;
+                 std::size_t steps, std::size_t mostOver, OverLayers& over,
+                 Steps* frameSteps = nullptr, Places* stillLeftOut = nullptr) const;
 
   // The places of this frame, its first place aside, not in a piece that next took over from
   // the frame before it, into places: all that may be gone or changed in next, where this frame

@@ -76,12 +76,11 @@ WindowDrawing::~WindowDrawing() {
 
 void WindowDrawing::setView(const PixelView& given, float scale) {
   setPixelProjection(given);
-  const Size size{given.framebufferWidth, given.framebufferHeight};
-  if (!(size == viewSize)) {
+  if (given.framebufferWidth != view.framebufferWidth ||
+      given.framebufferHeight != view.framebufferHeight) {
     releaseBuffers();  // made again at the next frame drawn offscreen, if that can be had
   }
   view = given;
-  viewSize = size;
   pixelScale = scale;
   offscreen.setPixelScale(scale);
   inWindow.setPixelScale(scale);
@@ -97,7 +96,7 @@ bool WindowDrawing::fitsBudget(Size size, int samples) const {
 }
 
 bool WindowDrawing::drawsOffscreen() const {
-  return offscreenAt(viewSize);
+  return offscreenAt(viewed());
 }
 
 bool WindowDrawing::offscreenAt(Size size) const {
@@ -119,7 +118,7 @@ int WindowDrawing::samplesAt(Size size) const {
 }
 
 bool WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
-  if (offscreenAt(viewSize) && makeBuffersFor(viewSize)) {
+  if (offscreenAt(viewed()) && makeBuffersFor(viewed())) {
     gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
     offscreen.setHandEachBatchOver(true);
     const bool kept = spacing > 0 && frame.drawsInParts() && offscreen.fitsOneFlush(frame, spacing);
@@ -141,9 +140,9 @@ bool WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
 }
 
 // The picture into the layer where they differ; then in the layer the box where the places left
-// out lay cleared, and every kept place that reaches into it drawn again, scissored to it. The
-// places left out are drawn nowhere else, and the others there are drawn as in the picture, so
-// the layer is the picture drawn without them.
+// out lay cleared, and every kept place that reaches into it drawn again at its step. The places
+// left out are drawn nowhere else, and the others there are drawn as in the picture, so the
+// layer is the picture drawn without them.
 bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
                                const Places& leftOut) {
   layerKept = false;
@@ -260,6 +259,23 @@ bool WindowDrawing::Box::meets(const Box& b) const {
   return !empty() && !b.empty() && x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1;
 }
 
+// Framebuffer pixels per logical pixel, across and up.
+Vec2 WindowDrawing::framebufferScale() const {
+  return Vec2{static_cast<float>(view.framebufferWidth) / static_cast<float>(view.width),
+              static_cast<float>(view.framebufferHeight) / static_cast<float>(view.height)};
+}
+
+// A point of the client area in framebuffer pixels: y runs down in the one and up in the other.
+Vec2 WindowDrawing::inFramebuffer(Vec2 v) const {
+  const Vec2 scale = framebufferScale();
+  return Vec2{v.x * scale.x, static_cast<float>(view.framebufferHeight) - v.y * scale.y};
+}
+
+// How far past its line a line reaches, in framebuffer pixels.
+float WindowDrawing::halfWidthOf(const RecordedPrimitive& line) const {
+  return line.state.width * pixelScale * 0.5f;
+}
+
 // Every framebuffer pixel the primitive may cover, within the buffers: a line's ends or a disc's
 // centre, in framebuffer pixels, and as far again as its half width or radius reaches; the whole
 // buffer for what lies nowhere in particular (a clear, coordinates that are not numbers).
@@ -268,23 +284,22 @@ WindowDrawing::Box WindowDrawing::boxOf(const RecordedPrimitive& p) const {
   if (p.kind == RecordedPrimitive::clear || view.width <= 0 || view.height <= 0) {
     return all;
   }
-  const float sx = static_cast<float>(made.width) / static_cast<float>(view.width);
-  const float sy = static_cast<float>(made.height) / static_cast<float>(view.height);
-  float reachX = 0.0f, reachY = 0.0f;
+  Vec2 reach{0.0f, 0.0f};
   Vec2 low = p.a, high = p.a;
   if (p.kind == RecordedPrimitive::line) {
     low = Vec2{std::min(p.a.x, p.b.x), std::min(p.a.y, p.b.y)};
     high = Vec2{std::max(p.a.x, p.b.x), std::max(p.a.y, p.b.y)};
-    reachX = reachY = p.state.width * pixelScale * 0.5f;
+    reach.x = reach.y = halfWidthOf(p);
   } else {
-    reachX = p.radius * sx;
-    reachY = p.radius * sy;
+    const Vec2 scale = framebufferScale();
+    reach = Vec2{p.radius * scale.x, p.radius * scale.y};
   }
-  const float left = low.x * sx - reachX - tuning::boxMargin;
-  const float right = high.x * sx + reachX + tuning::boxMargin;
-  // y runs down in the window's pixels and up in the framebuffer's.
-  const float bottom = static_cast<float>(made.height) - high.y * sy - reachY - tuning::boxMargin;
-  const float top = static_cast<float>(made.height) - low.y * sy + reachY + tuning::boxMargin;
+  const Vec2 lowLeft = inFramebuffer(Vec2{low.x, high.y});
+  const Vec2 highRight = inFramebuffer(Vec2{high.x, low.y});
+  const float left = lowLeft.x - reach.x - tuning::boxMargin;
+  const float right = highRight.x + reach.x + tuning::boxMargin;
+  const float bottom = lowLeft.y - reach.y - tuning::boxMargin;
+  const float top = highRight.y + reach.y + tuning::boxMargin;
   if (!(left <= right) || !(bottom <= top)) {
     return all;  // NaN
   }
@@ -305,12 +320,11 @@ bool WindowDrawing::reaches(const RecordedPrimitive& p, const Box& box) const {
   if (p.kind != RecordedPrimitive::line) {
     return true;
   }
-  const float sx = static_cast<float>(made.width) / static_cast<float>(view.width);
-  const float sy = static_cast<float>(made.height) / static_cast<float>(view.height);
-  const float reach = p.state.width * pixelScale * 0.5f + tuning::boxMargin;
-  const float ax = p.a.x * sx, ay = static_cast<float>(made.height) - p.a.y * sy;
-  const float dx = p.b.x * sx - ax, dy = static_cast<float>(made.height) - p.b.y * sy - ay;
-  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(dx) || !std::isfinite(dy)) {
+  const float reach = halfWidthOf(p) + tuning::boxMargin;
+  const Vec2 a = inFramebuffer(p.a);
+  const Vec2 b = inFramebuffer(p.b);
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(dx) || !std::isfinite(dy)) {
     return true;  // as boxOf takes it: anywhere
   }
   float enter = 0.0f, leave = 1.0f;
@@ -327,10 +341,10 @@ bool WindowDrawing::reaches(const RecordedPrimitive& p, const Box& box) const {
     }
     return true;
   };
-  return side(-dx, ax - (static_cast<float>(box.x0) - reach)) &&
-         side(dx, static_cast<float>(box.x1) + reach - ax) &&
-         side(-dy, ay - (static_cast<float>(box.y0) - reach)) &&
-         side(dy, static_cast<float>(box.y1) + reach - ay) && !(enter > leave);
+  return side(-dx, a.x - (static_cast<float>(box.x0) - reach)) &&
+         side(dx, static_cast<float>(box.x1) + reach - a.x) &&
+         side(-dy, a.y - (static_cast<float>(box.y0) - reach)) &&
+         side(dy, static_cast<float>(box.y1) + reach - a.y) && !(enter > leave);
 }
 
 bool WindowDrawing::noErrors() {

@@ -20,12 +20,12 @@ namespace kelpwise {
 // back buffer (which needs no samples of its own): that framebuffer keeps the frame's picture.
 // A layer is a second one holding that picture less some places: it takes a copy of the
 // picture, and where the places left out lay, that box cleared and every other place that
-// reaches into it drawn again at its step, scissored to it. A frame over the layer is the layer
-// copied back where the frame before drew over it, with the frame's own places drawn over at
-// their steps. Either way each sample ends with the primitive of the nearest depth that covers
-// it, rasterized by the same framebuffer from the same vertices, so a frame over the layer is
-// the frame drawn whole, sample for sample; and nothing is copied or drawn again but where the
-// primitives that changed lie (the resolve into the window aside).
+// reaches into it drawn again at its step. A frame over the layer is the layer copied back where
+// the frame before drew over it, with the frame's own places drawn over at their steps. Either way
+// each sample ends with the primitive of the nearest depth that covers it, rasterized by the same
+// framebuffer from the same vertices, so a frame over the layer is the frame drawn whole, sample
+// for sample; and nothing is copied or drawn again but where the primitives that changed lie (the
+// resolve into the window aside).
 //
 // Where no such framebuffer can be had (no framebuffer objects or blits, no 24-bit depth at the
 // samples chosen, a size beyond the budget at every count of samples), every frame is drawn whole
@@ -45,6 +45,8 @@ class WindowDrawing : public FrameDrawing {
   bool drawWhole(const FrameRecord& frame, std::uint32_t spacing) override;
   bool buildLayer(const FrameRecord& picture, const Steps& steps, const Places& leftOut) override;
   bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) override;
+  bool keepsPicture() const override { return pictureKept; }
+  bool keepsLayer() const override { return layerKept; }
   std::size_t layerSteps() const override;
 
   // The window's size from here on, given when it changes, never read back from OpenGL: the
@@ -80,6 +82,10 @@ class WindowDrawing : public FrameDrawing {
   int samplesAt(Size size) const;
   void copyWhole(unsigned from, unsigned to, unsigned mask);
   void copyBox(unsigned from, unsigned to, const Box& box);
+  Size viewed() const { return Size{view.framebufferWidth, view.framebufferHeight}; }
+  Vec2 framebufferScale() const;
+  Vec2 inFramebuffer(Vec2 v) const;
+  float halfWidthOf(const RecordedPrimitive& line) const;
   Box boxOf(const RecordedPrimitive& p) const;
   bool reaches(const RecordedPrimitive& p, const Box& box) const;
   Box whole() const { return Box{0, 0, made.width, made.height}; }
@@ -98,7 +104,6 @@ class WindowDrawing : public FrameDrawing {
   std::vector<int> sampleCounts;  // granted offscreen, most first
   int samples = 0;                // of the buffers made
   PixelView view;                 // as setView gave it
-  Size viewSize;                  // the framebuffer's
   float pixelScale = 1.0f;
   Size made;                 // the size the buffers have; 0 x 0 while there are none
   Size refused;              // a size whose buffers could not be had
