@@ -55,13 +55,21 @@ class PieceStore;
 // without drawing them again, and frames that share a piece compare without looking into it.
 // Lists and pieces are reused from frame to frame, so recording allocates nothing once it has
 // held the longest frame. The state persists across frames, as OpenGL's does.
-class FrameRecord : public StateKeepingGraphics {
+class FrameRecord : public Graphics {
  public:
   FrameRecord();
   ~FrameRecord() override;
   FrameRecord(const FrameRecord&) = delete;
   FrameRecord& operator=(const FrameRecord&) = delete;
 
+  void color4f(float r, float g, float b, float a) override { state.color = Color{r, g, b, a}; }
+  void lineWidth(float width) override { state.width = width; }
+  void lineStipple(int factor, std::uint16_t pattern) override {
+    state.factor = factor;
+    state.pattern = pattern;
+  }
+  void enableLineStipple() override { state.stippled = 1; }
+  void disableLineStipple() override { state.stippled = 0; }
   void clearFrame(Color color, bool clearDepth) override;
   void strokeLine(Vec2 a, Vec2 b) override;
   void fillDisc(Vec2 centre, float radius, int segments) override;
@@ -157,6 +165,7 @@ class FrameRecord : public StateKeepingGraphics {
   void release(std::vector<Piece>& list);
   void takeOver(const Piece& piece, const unsigned char* key, std::size_t bytes);
 
+  DrawState state;
   std::shared_ptr<PieceStore> store;
   std::vector<Piece> pieces;
   std::vector<RecordedPrimitive> own;

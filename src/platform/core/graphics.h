@@ -60,21 +60,4 @@ struct DrawState {
 };
 static_assert(sizeof(DrawState) == 4 * sizeof(float) + sizeof(float) + 4 + 2 + 2);
 
-// A Graphics whose state calls only keep `state` up to date; what is drawn in it is the
-// subclass's business.
-class StateKeepingGraphics : public Graphics {
- public:
-  void color4f(float r, float g, float b, float a) final { state.color = Color{r, g, b, a}; }
-  void lineWidth(float width) final { state.width = width; }
-  void lineStipple(int factor, std::uint16_t pattern) final {
-    state.factor = factor;
-    state.pattern = pattern;
-  }
-  void enableLineStipple() final { state.stippled = 1; }
-  void disableLineStipple() final { state.stippled = 0; }
-
- protected:
-  DrawState state;
-};
-
 }  // namespace kelpwise

@@ -11,36 +11,30 @@
 
 namespace kelpwise {
 
-// 1. State. Each recorded primitive carries the state it is drawn in; GL gets the frame's end
-//    state once its primitives are drawn, so that the context holds what the calls left.
-// 2. Batches. Each line and disc goes into the batch of the state that cannot vary within one
-//    draw call (kind, line width, stipple). Colour travels per vertex under flat shading, so it
-//    is exact. Separate GL_LINES segments restart the stipple each, as separate draw calls do.
-// 3. Order. The order of the calls is kept by the depth test: every primitive gets the depth of
-//    its place (DepthOrder), nearer the later it lies in the frame, so a later primitive covers
-//    an earlier one whatever batch it is drawn in. The depth buffer bounds the primitives one
-//    flush can order; more are drawn in several flushes with only the depth cleared between.
+// 1. State. Each primitive carries the state it is drawn in; GL is left in the frame's end state.
+// 2. Batches. Each line and disc goes into the batch of what cannot vary within one draw call
+//    (kind, line width, stipple); colour travels per vertex under flat shading, so it is exact.
+//    Separate GL_LINES segments restart the stipple each, as separate draw calls do.
+// 3. Order. Every primitive gets the depth of its place (DepthOrder), nearer the later it comes,
+//    so a later primitive covers an earlier one whatever batch it is in. More primitives than
+//    the depth buffer orders are drawn in several flushes, the depth cleared between.
 // 4. Repeats. A primitive made again with the same vertices, colour and batch covers exactly the
-//    samples its earlier copy covers, so nothing drawn in between shows through where the earlier
-//    copy was: instead of drawing it twice, the earlier copy moves up to the later depth
-//    (RepeatTable finds it). Only the last few thousand primitives are looked among, which holds
-//    the repeats a frame makes (a joint's corners and lines, drawn by the segments on both sides)
-//    in a table that stays in cache; a repeat of one older is drawn again at its own depth, which
-//    covers the same samples.
-// 5. Flush. Each batch is one draw call, handed to the driver as soon as it is made, unless the
-//    drawing is told that its flushes hold few primitives: then handing each over wakes the
-//    renderer's threads for more than they overlap.
+//    samples of its earlier copy, so that copy moves up to the later depth instead of being
+//    drawn twice (a joint's corners and miter line come from both of its segments). Only the
+//    latest few thousand are looked among (RepeatTable), so the table stays in cache; an older
+//    repeat is drawn again at its own depth, which covers the same samples.
+// 5. Flush. Each batch is one draw call, handed to the driver at once, unless the flush holds
+//    few primitives: then handing each over wakes the renderer's threads for more than they
+//    overlap.
 //
-// Since a primitive's depth is its place, a set of a frame's places drawn over the depths of the
-// others (a kept layer) covers what it covers when the frame is drawn whole in one flush.
+// Since a primitive's depth is its place, some of a frame's places drawn over the depths of the
+// others (a kept layer) cover what they cover in the frame drawn whole in one flush.
 
 // 3. Order: the depth each primitive is drawn at.
 class DepthOrder {
  public:
-  // For a depth buffer of depthBits bits. At most mostBitsUsed of them are used: vertex z is a
-  // 32-bit float, whose steps near 1.0 are no finer than a 24-bit buffer's, so 16 leave room
-  // for the rounding to either side, and 20 of a 24-bit buffer leave 32 of its units a step.
-  // No more than 24 are used.
+  // For a depth buffer of depthBits bits, of which at most mostBitsUsed (and 24) are used: a
+  // 32-bit float z near 1.0 is no finer than a 24-bit buffer, so fewer leave room for rounding.
   explicit DepthOrder(int depthBits, int mostBitsUsed = 16);
 
   // How many primitives one clear of the depth buffer can order; 0 when the buffer is too

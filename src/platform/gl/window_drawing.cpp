@@ -96,11 +96,7 @@ bool WindowDrawing::fitsBudget(Size size, int samples) const {
 }
 
 bool WindowDrawing::drawsOffscreen() const {
-  return offscreenAt(viewed());
-}
-
-bool WindowDrawing::offscreenAt(Size size) const {
-  return samplesAt(size) >= 0;
+  return samplesAt(viewed()) >= 0;
 }
 
 // The most samples granted whose buffers at size fit the budget: a large window is drawn with
@@ -118,7 +114,7 @@ int WindowDrawing::samplesAt(Size size) const {
 }
 
 bool WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
-  if (offscreenAt(viewed()) && makeBuffersFor(viewed())) {
+  if (drawsOffscreen() && makeBuffersFor(viewed())) {
     gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
     offscreen.setHandEachBatchOver(true);
     const bool kept = spacing > 0 && frame.drawsInParts() && offscreen.fitsOneFlush(frame, spacing);
@@ -214,20 +210,14 @@ std::size_t WindowDrawing::layerSteps() const {
   return static_cast<std::size_t>(offscreen.primitivesPerFlush());
 }
 
-// Into the window's back buffer, as it is: both framebuffers have their origin at the bottom
-// left, and the copy is pixel for pixel, each pixel's samples resolved into its one colour (or,
-// into a window with as many samples, sample for sample).
+// Into the window's back buffer pixel for pixel (both have their origin at the bottom left),
+// each pixel's samples resolved (or, into a window with as many samples, copied).
 void WindowDrawing::showWork() {
-  copyWhole(work.id, 0, GL_COLOR_BUFFER_BIT);
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, work.id);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height,
+                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
   gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
-// The buffers' whole area, pixel for pixel.
-void WindowDrawing::copyWhole(unsigned from, unsigned to, unsigned mask) {
-  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, from);
-  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-  gl.blitFramebuffer(0, 0, made.width, made.height, 0, 0, made.width, made.height, mask,
-                     GL_NEAREST);
 }
 
 // Colour and depth, pixel for pixel; the scissor is off, as it is outside buildLayer.

@@ -15,27 +15,21 @@
 
 namespace kelpwise {
 
-// Every frame is drawn into one framebuffer object of colour and a 24-bit depth, multisampled,
-// every primitive in one flush at the depth step of its place, then resolved into the window's
-// back buffer (which needs no samples of its own): that framebuffer keeps the frame's picture.
-// A layer is a second one holding that picture less some places: it takes a copy of the
-// picture, and where the places left out lay, that box cleared and every other place that
-// reaches into it drawn again at its step. A frame over the layer is the layer copied back where
-// the frame before drew over it, with the frame's own places drawn over at their steps. Either way
-// each sample ends with the primitive of the nearest depth that covers it, rasterized by the same
-// framebuffer from the same vertices, so a frame over the layer is the frame drawn whole, sample
-// for sample; and nothing is copied or drawn again but where the primitives that changed lie (the
-// resolve into the window aside).
+// Every frame is drawn into one multisampled framebuffer object, each primitive at the depth step
+// of its place, and resolved into the window's back buffer: that framebuffer keeps the picture.
+// A layer is a second one: a copy of the picture with the box where the places left out lay
+// cleared and every other place reaching into it drawn again at its step. A frame over the layer
+// is the layer copied back where the frame before drew over it, with the frame's own places
+// drawn at their steps. Each sample ends with the nearest primitive covering it, rasterized from
+// the same vertices in the same framebuffer, so a frame over the layer is the frame drawn whole.
 //
-// Where no such framebuffer can be had (no framebuffer objects or blits, no 24-bit depth at the
-// samples chosen, a size beyond the budget at every count of samples), every frame is drawn whole
-// in the window and no layer is kept. Refusals that cannot change are made once; one of a size,
-// once a size.
+// Where no such framebuffer can be had (no framebuffer objects or blits, no 24-bit depth, a size
+// beyond the budget at every count of samples), frames are drawn whole in the window and no
+// layer is kept. Refusals that cannot change are made once; one of a size, once a size.
 class WindowDrawing : public FrameDrawing {
  public:
-  // Needs the window's context current, with its framebuffer bound; the calls beyond OpenGL 1.1
-  // come through load. Frames drawn offscreen are multisampled as the anti-aliasing level asks
-  // (the cascade of createWithCascade), as far as the context and the budget allow.
+  // Needs the window's context current; the calls beyond OpenGL 1.1 come through load. Offscreen
+  // frames are multisampled as antiAliasing asks, as far as the context and the budget allow.
   WindowDrawing(GlProcLoader load, int antiAliasing,
                 std::size_t budget = tuning::offscreenMemoryBudget);
   ~WindowDrawing() override;
@@ -49,9 +43,8 @@ class WindowDrawing : public FrameDrawing {
   bool keepsLayer() const override { return layerKept; }
   std::size_t layerSteps() const override;
 
-  // The window's size from here on, given when it changes, never read back from OpenGL: the
-  // pixel projection over it (setPixelProjection), and pixelScale framebuffer pixels per logical
-  // pixel for line widths and stipple (BatchedDrawing).
+  // The window's size and framebuffer pixels per logical pixel, given when they change, never
+  // read back from OpenGL.
   void setView(const PixelView& view, float pixelScale);
 
   // Frames at the window's size are drawn offscreen (else in the window).
@@ -78,9 +71,7 @@ class WindowDrawing : public FrameDrawing {
   };
 
   bool chooseSamples(int antiAliasing);
-  bool offscreenAt(Size size) const;
   int samplesAt(Size size) const;
-  void copyWhole(unsigned from, unsigned to, unsigned mask);
   void copyBox(unsigned from, unsigned to, const Box& box);
   Size viewed() const { return Size{view.framebufferWidth, view.framebufferHeight}; }
   Vec2 framebufferScale() const;
