@@ -228,9 +228,11 @@ void keptLayer(benchmark::State& state, LayerWay way) {
   FrameRecord frames[2];
   syntheticFrame(frames[0], primitives, leftOut, 0);
   syntheticFrame(frames[1], primitives, leftOut, 3);
-  const auto spacing = static_cast<std::uint32_t>(ctx.layer->layerSteps() / primitives);
-  Steps steps(primitives);
-  for (std::size_t place = 0; place < primitives; ++place) {
+  // The clear at place 0 and the primitives after it.
+  const std::size_t places = frames[0].size();
+  const auto spacing = static_cast<std::uint32_t>(ctx.layer->layerSteps() / places);
+  Steps steps(places);
+  for (std::size_t place = 0; place < places; ++place) {
     steps[place] = static_cast<std::uint32_t>(place * spacing);
   }
   OverLayers over;

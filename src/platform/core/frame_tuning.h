@@ -13,8 +13,9 @@ namespace kelpwise::tuning {
 inline constexpr std::size_t piecesLookedAmong = 8;
 
 // FramePresenter: a frame draws at most one primitive in this many over a layer, else it is
-// drawn whole. Set when a frame over a layer copied the whole layer: with a quarter left out it
-// cost 0.77 of a whole frame from 630 primitives kept (frame_bench keptLayer, 0c79eae).
+// drawn whole. Over a layer of 300 to 2,000 primitives spread over the window, with a quarter
+// of them drawn over, a frame costs 0.31 to 0.51 of the CPU of a whole frame, with three
+// quarters 0.70 to 0.73 (frame_bench keptLayerOver / keptLayerWhole, 4x, 2 cores).
 inline constexpr std::size_t primitivesPerOneOver = 4;
 
 // BatchedDrawing: two units of the depth buffer a step, so that a rounding either way of the
