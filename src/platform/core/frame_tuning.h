@@ -42,4 +42,12 @@ inline constexpr std::size_t offscreenMemoryBudget = std::size_t{1} << 30;
 // drawn whole, 0 of 262,144 pixels differing, in every pixel identity test.
 inline constexpr float boxMargin = 2.0f;
 
+// WindowDrawing: a line left out of a layer is cleared in boxes of this much of its length, and
+// at most so many boxes are cleared for a layer, else the one box about them all. The first click
+// at 5,000 points (10 primitives left out) drew again, of 11,566 primitives under their one box,
+// 9,114 with pieces of 32, 8,594 of 16 (44 boxes; 38 against 44 ms on 2 cores), 8,508 of 8 and
+// 8,413 of 4 (156 boxes): shorter pieces clear more boxes for little.
+inline constexpr float boxPieceLength = 16.0f;
+inline constexpr std::size_t mostBoxesCleared = 64;
+
 }  // namespace kelpwise::tuning

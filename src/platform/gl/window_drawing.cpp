@@ -23,6 +23,12 @@ int windowDepthBits() {
   return bits;
 }
 
+// A line from a to b that boxOf does not take as lying anywhere.
+bool finiteLine(Vec2 a, Vec2 b) {
+  return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x - a.x) &&
+         std::isfinite(b.y - a.y);
+}
+
 int windowSamples() {
   GLint granted = 0;
   glGetIntegerv(GL_SAMPLES, &granted);
@@ -135,10 +141,10 @@ bool WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
   return false;
 }
 
-// The picture into the layer where they differ; then in the layer the box where the places left
-// out lay cleared, and every kept place that reaches into it drawn again at its step. The places
-// left out are drawn nowhere else, and the others there are drawn as in the picture, so the
-// layer is the picture drawn without them.
+// The picture into the layer where they differ; then in the layer the boxes where the places
+// left out lay cleared, and every kept place that reaches into one drawn again at its step. The
+// places left out are drawn nowhere else, and the others there are drawn as in the picture, so
+// the layer is the picture drawn without them.
 bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
                                const Places& leftOut) {
   layerKept = false;
@@ -155,13 +161,18 @@ bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
     differs = whole();
   }
   Box gone;
+  cleared.clear();
   for (std::uint32_t place : leftOut) {
     gone.add(boxOf(picture.at(place)));
+    addBoxesOf(picture.at(place), cleared);
+  }
+  if (cleared.size() > tuning::mostBoxesCleared) {
+    cleared.assign(1, gone);
   }
   redrawn.clear();
   if (!gone.empty()) {
     picture.forEachPlaced(leftOut, false, [&](const RecordedPrimitive& p, std::size_t place) {
-      if (place > 0 && reaches(p, gone)) {
+      if (place > 0 && reachesAny(p, gone, cleared)) {
         redrawn.push_back(OverLayer{static_cast<std::uint32_t>(place), steps[place]});
       }
     });
@@ -170,11 +181,13 @@ bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
   gl.bindFramebuffer(GL_FRAMEBUFFER, kept.id);
   if (!gone.empty()) {
     glEnable(GL_SCISSOR_TEST);
-    glScissor(gone.x0, gone.y0, gone.x1 - gone.x0, gone.y1 - gone.y0);
     const RecordedPrimitive& clear = picture.at(0);
-    clearFramebuffer(clear.clearColor, clear.clearDepth != 0);
+    for (const Box& box : cleared) {
+      glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+      clearFramebuffer(clear.clearColor, clear.clearDepth != 0);
+    }
     // Not scissored: llvmpipe's scissor at 4x leaves out samples of the pixels along its edge,
-    // and outside the box each primitive lands on its own depth, which changes nothing.
+    // and outside the boxes each primitive lands on its own depth, which changes nothing.
     glDisable(GL_SCISSOR_TEST);
     offscreen.setHandEachBatchOver(true);
     offscreen.drawOver(picture, redrawn);
@@ -293,6 +306,14 @@ WindowDrawing::Box WindowDrawing::boxOf(const RecordedPrimitive& p) const {
   if (!(left <= right) || !(bottom <= top)) {
     return all;  // NaN
   }
+  return pixelsWithin(left, bottom, right, top);
+}
+
+// The framebuffer pixels that meet the area from (left, bottom) to (right, top), within the
+// buffers.
+WindowDrawing::Box WindowDrawing::pixelsWithin(float left, float bottom, float right,
+                                               float top) const {
+  const Box all = whole();
   const auto within = [](float v, int most) {
     return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(most)));
   };
@@ -300,24 +321,12 @@ WindowDrawing::Box WindowDrawing::boxOf(const RecordedPrimitive& p) const {
              within(std::ceil(right), all.x1), within(std::ceil(top), all.y1)};
 }
 
-// Whether the primitive may cover a pixel of box: a disc where its box meets it, a line where the
-// box widened by its reach holds a stretch of it (the line clipped to it, Liang and Barsky's way),
-// so that a long line passing the box by is not drawn again.
-bool WindowDrawing::reaches(const RecordedPrimitive& p, const Box& box) const {
-  if (!boxOf(p).meets(box)) {
-    return false;
-  }
-  if (p.kind != RecordedPrimitive::line) {
-    return true;
-  }
-  const float reach = halfWidthOf(p) + tuning::boxMargin;
-  const Vec2 a = inFramebuffer(p.a);
-  const Vec2 b = inFramebuffer(p.b);
+// The stretch from enter to leave of the line from a to b (framebuffer pixels) that lies within
+// box widened by reach, clipped Liang and Barsky's way: false where none does.
+bool WindowDrawing::clip(Vec2 a, Vec2 b, const Box& box, float reach, float& enter, float& leave) {
   const float dx = b.x - a.x, dy = b.y - a.y;
-  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(dx) || !std::isfinite(dy)) {
-    return true;  // as boxOf takes it: anywhere
-  }
-  float enter = 0.0f, leave = 1.0f;
+  enter = 0.0f;
+  leave = 1.0f;
   // Each side of the widened box: the stretch of the line on its inner side.
   const auto side = [&](float d, float room) {
     if (d == 0.0f) {
@@ -335,6 +344,57 @@ bool WindowDrawing::reaches(const RecordedPrimitive& p, const Box& box) const {
          side(dx, static_cast<float>(box.x1) + reach - a.x) &&
          side(-dy, a.y - (static_cast<float>(box.y0) - reach)) &&
          side(dy, static_cast<float>(box.y1) + reach - a.y) && !(enter > leave);
+}
+
+// Boxes holding every pixel the primitive may cover: a line's stretch within the buffers in
+// pieces of at most tuning::boxPieceLength along it, so that a long line across the window
+// takes a band about it rather than the rectangle it spans; boxOf for anything else.
+void WindowDrawing::addBoxesOf(const RecordedPrimitive& p, std::vector<Box>& boxes) const {
+  const Box own = boxOf(p);
+  if (own.empty()) {
+    return;
+  }
+  const Vec2 a = inFramebuffer(p.a);
+  const Vec2 b = inFramebuffer(p.b);
+  const float reach = halfWidthOf(p) + tuning::boxMargin;
+  float enter = 0.0f, leave = 1.0f;
+  if (p.kind != RecordedPrimitive::line || !finiteLine(a, b) ||
+      !clip(a, b, whole(), reach, enter, leave)) {
+    boxes.push_back(own);
+    return;
+  }
+  const Vec2 d{b.x - a.x, b.y - a.y};
+  const float length = std::hypot(d.x, d.y) * (leave - enter);
+  const auto pieces = static_cast<int>(std::clamp(std::ceil(length / tuning::boxPieceLength), 1.0f,
+                                                  static_cast<float>(tuning::mostBoxesCleared)));
+  for (int k = 0; k < pieces; ++k) {
+    const float t0 = enter + (leave - enter) * static_cast<float>(k) / static_cast<float>(pieces);
+    const float t1 =
+        enter + (leave - enter) * static_cast<float>(k + 1) / static_cast<float>(pieces);
+    const Vec2 from{a.x + d.x * t0, a.y + d.y * t0};
+    const Vec2 to{a.x + d.x * t1, a.y + d.y * t1};
+    boxes.push_back(pixelsWithin(std::min(from.x, to.x) - reach, std::min(from.y, to.y) - reach,
+                                 std::max(from.x, to.x) + reach, std::max(from.y, to.y) + reach));
+  }
+}
+
+// Whether the primitive may cover a pixel of one of boxes, all within around: a disc where its
+// box meets one, a line where one widened by its reach holds a stretch of it, so that a long
+// line passing the boxes by is not drawn again.
+bool WindowDrawing::reachesAny(const RecordedPrimitive& p, const Box& around,
+                               const std::vector<Box>& boxes) const {
+  const Box own = boxOf(p);
+  if (!own.meets(around)) {
+    return false;
+  }
+  const Vec2 a = inFramebuffer(p.a);
+  const Vec2 b = inFramebuffer(p.b);
+  const bool line = p.kind == RecordedPrimitive::line && finiteLine(a, b);
+  const float reach = halfWidthOf(p) + tuning::boxMargin;
+  float enter = 0.0f, leave = 1.0f;
+  return std::any_of(boxes.begin(), boxes.end(), [&](const Box& box) {
+    return own.meets(box) && (!line || clip(a, b, box, reach, enter, leave));
+  });
 }
 
 bool WindowDrawing::noErrors() {

@@ -78,7 +78,11 @@ class WindowDrawing : public FrameDrawing {
   Vec2 inFramebuffer(Vec2 v) const;
   float halfWidthOf(const RecordedPrimitive& line) const;
   Box boxOf(const RecordedPrimitive& p) const;
-  bool reaches(const RecordedPrimitive& p, const Box& box) const;
+  Box pixelsWithin(float left, float bottom, float right, float top) const;
+  static bool clip(Vec2 a, Vec2 b, const Box& box, float reach, float& enter, float& leave);
+  void addBoxesOf(const RecordedPrimitive& p, std::vector<Box>& boxes) const;
+  bool reachesAny(const RecordedPrimitive& p, const Box& around,
+                  const std::vector<Box>& boxes) const;
   Box whole() const { return Box{0, 0, made.width, made.height}; }
   bool fitsBudget(Size size, int samples) const;
   bool makeBuffersFor(Size size);
@@ -100,10 +104,11 @@ class WindowDrawing : public FrameDrawing {
   Size refused;              // a size whose buffers could not be had
   bool pictureKept = false;  // work holds the last frame presented, at its steps
   bool layerKept = false;
-  Box differs;         // where work and the layer may differ
-  Framebuffer work;    // where every frame is drawn
-  Framebuffer kept;    // the layer
-  OverLayers redrawn;  // the layer's places drawn again where the places left out lay
+  Box differs;               // where work and the layer may differ
+  Framebuffer work;          // where every frame is drawn
+  Framebuffer kept;          // the layer
+  std::vector<Box> cleared;  // where the places left out lay, cleared in the layer
+  OverLayers redrawn;        // the layer's places drawn again there
   BatchedDrawing offscreen;
   BatchedDrawing inWindow;
 };
