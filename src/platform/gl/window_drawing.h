@@ -17,8 +17,8 @@ namespace kelpwise {
 
 // Every frame is drawn into one multisampled framebuffer object, each primitive at the depth step
 // of its place, and resolved into the window's back buffer: that framebuffer keeps the picture.
-// A layer is a second one: a copy of the picture with the box where the places left out lay
-// cleared and every other place reaching into it drawn again at its step. A frame over the layer
+// A layer is a second one: a copy of the picture with the boxes where the places left out lay
+// cleared and every other place reaching into one drawn again at its step. A frame over the layer
 // is the layer copied back where the frame before drew over it, with the frame's own places
 // drawn at their steps. Each sample ends with the nearest primitive covering it, rasterized from
 // the same vertices in the same framebuffer, so a frame over the layer is the frame drawn whole.
