@@ -164,7 +164,9 @@ bool WindowDrawing::buildLayer(const FrameRecord& picture, const Steps& steps,
   cleared.clear();
   for (std::uint32_t place : leftOut) {
     gone.add(boxOf(picture.at(place)));
-    addBoxesOf(picture.at(place), cleared);
+    if (cleared.size() <= tuning::mostBoxesCleared) {  // past it, the one box is cleared
+      addBoxesOf(picture.at(place), cleared);
+    }
   }
   if (cleared.size() > tuning::mostBoxesCleared) {
     cleared.assign(1, gone);
