@@ -236,12 +236,14 @@ void keptLayer(benchmark::State& state, LayerWay way) {
     steps[place] = static_cast<std::uint32_t>(place * spacing);
   }
   OverLayers over;
-  if (way != LayerWay::whole && (!ctx.layer->drawWhole(frames[0], spacing) ||
-                                 !ctx.layer->buildLayer(frames[0], steps, leftOut) ||
-                                 !frames[1].fitsLayer(frames[0], steps, leftOut,
-                                                      ctx.layer->layerSteps(), primitives, over))) {
-    state.SkipWithError("no layer could be had");
-    return;
+  if (way != LayerWay::whole) {
+    ctx.layer->drawWhole(frames[0], spacing);
+    if (!ctx.layer->keepsPicture() || !ctx.layer->buildLayer(frames[0], steps, leftOut) ||
+        !frames[1].fitsLayer(frames[0], steps, leftOut, ctx.layer->layerSteps(), primitives,
+                             over)) {
+      state.SkipWithError("no layer could be had");
+      return;
+    }
   }
   std::size_t n = 0;
   auto draw = [&] {

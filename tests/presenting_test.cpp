@@ -669,10 +669,7 @@ TEST(FrameRecord, AFullClearClearsColorAndDepthFirst) {
 // A drawing that keeps no layer and draws a whole frame as the calls that draw it.
 struct CallDrawing : FrameDrawing {
   RecordingGraphics target;
-  bool drawWhole(const FrameRecord& frame, std::uint32_t) override {
-    replay(frame, target);
-    return false;
-  }
+  void drawWhole(const FrameRecord& frame, std::uint32_t) override { replay(frame, target); }
   bool buildLayer(const FrameRecord&, const Steps&, const Places&) override { return false; }
   bool drawOverLayer(const FrameRecord&, const OverLayers&) override { return false; }
   bool keepsPicture() const override { return false; }
@@ -854,14 +851,13 @@ struct FakeLayers : FrameDrawing {
   Places built;  // left out of the last layer built
   RecordingGraphics whole;
 
-  bool drawWhole(const FrameRecord& frame, std::uint32_t spacing) override {
+  void drawWhole(const FrameRecord& frame, std::uint32_t spacing) override {
     replay(frame, whole);
     picture = StepRecorder{};
     frame.forEachPlaced({}, false, [&](const RecordedPrimitive& p, std::size_t place) {
       picture.put(p, place * spacing);
     });
     pictureKept = !refuse && spacing > 0;
-    return pictureKept;
   }
   std::size_t layerSteps() const override { return std::size_t{1} << 21; }
   bool buildLayer(const FrameRecord& frame, const Steps& steps, const Places& leftOut) override {

@@ -17,9 +17,9 @@ class FrameDrawing {
  public:
   virtual ~FrameDrawing() = default;
 
-  // Draws frame whole into the window's back buffer. With spacing above 0, true when its picture
-  // is kept, place p at step p * spacing.
-  virtual bool drawWhole(const FrameRecord& frame, std::uint32_t spacing) = 0;
+  // Draws frame whole into the window's back buffer. With spacing above 0 its picture may be
+  // kept (keepsPicture), place p at step p * spacing.
+  virtual void drawWhole(const FrameRecord& frame, std::uint32_t spacing) = 0;
 
   // The picture kept, of picture at steps, but for the places left out, becomes the layer; what
   // is presented does not change. False when no layer can be had: nothing is kept.

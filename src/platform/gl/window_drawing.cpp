@@ -119,7 +119,7 @@ int WindowDrawing::samplesAt(Size size) const {
   return -1;
 }
 
-bool WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
+void WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
   if (drawsOffscreen() && makeBuffersFor(viewed())) {
     gl.bindFramebuffer(GL_FRAMEBUFFER, work.id);
     offscreen.setHandEachBatchOver(true);
@@ -133,12 +133,11 @@ bool WindowDrawing::drawWhole(const FrameRecord& frame, std::uint32_t spacing) {
     if (noErrors()) {
       pictureKept = kept;
       differs = whole();
-      return kept;
+      return;
     }
     refuseOffscreen();
   }
   inWindow.drawFrame(frame);
-  return false;
 }
 
 // The picture into the layer where they differ; then in the layer the boxes where the places

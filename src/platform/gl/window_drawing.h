@@ -36,7 +36,7 @@ class WindowDrawing : public FrameDrawing {
   WindowDrawing(const WindowDrawing&) = delete;
   WindowDrawing& operator=(const WindowDrawing&) = delete;
 
-  bool drawWhole(const FrameRecord& frame, std::uint32_t spacing) override;
+  void drawWhole(const FrameRecord& frame, std::uint32_t spacing) override;
   bool buildLayer(const FrameRecord& picture, const Steps& steps, const Places& leftOut) override;
   bool drawOverLayer(const FrameRecord& frame, const OverLayers& over) override;
   bool keepsPicture() const override { return pictureKept; }
